@@ -53,12 +53,14 @@ foreach(row ${XQ_LAYERS})
   endif()
 
   if(name STREQUAL "platform")
-    # One implementation per operating system.
+    # One implementation per operating system, and the processor's feature
+    # word (cpu.cpp), which every system shares.
     if(WIN32)
       file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/windows*.cpp)
     else()
       file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/linux*.cpp)
     endif()
+    list(APPEND sources ${CMAKE_SOURCE_DIR}/src/platform/cpu.cpp)
     # The generator's clock is an object library of its own: the shipped
     # library links it, the test build links a replacement.
     set(clock_sources ${sources})
