@@ -130,7 +130,10 @@ windows:
 bench:
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DXQ_BENCH=ON -DXQ_TESTS=OFF
 	$(CMAKE) --build build-bench -j $(JOBS)
-	@for b in build-bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b" || exit 1; done
+	@for b in build-bench/bench_*; do [ -x "$$b" ] || continue; [ "$$b" = build-bench/bench_ratios ] && continue; \
+	  echo "== $$b"; "$$b" || exit 1; done
+	@echo "== summary: XQ32 next to OpenSSL, interleaved, median of per-repetition ratios"
+	build-bench/bench_ratios
 
 clean:
 	rm -rf build build-demo build-asan build-bench build-win32 build-tsan build-fuzz
