@@ -95,6 +95,29 @@ static_assert(kRsaPrivateLayouts[4].coefficient.offset == 1282 &&
 // The layout of a private record of `length` bytes, or null.
 const RsaLayout *RsaFindPrivateLayout(std::uint32_t length) noexcept;
 
+// The full record: layout 1410, every field of the key.
+inline constexpr const RsaLayout &kRsaFullLayout = kRsaPrivateLayouts[4];
+
+// The field of e in a layout that carries it: the field between n and d
+// (layouts 1154 and 1410), absent elsewhere.  In the public record e is the
+// layout's `exponent`.
+constexpr RsaField RsaPublicExponentField(const RsaLayout &layout) {
+    const std::uint32_t end = layout.modulus.offset + layout.modulus.width;
+    if (layout.modulus.present() && layout.exponent.offset == end + kRsaWide)
+        return {static_cast<std::uint16_t>(end), static_cast<std::uint16_t>(kRsaWide)};
+    return {};
+}
+static_assert(RsaPublicExponentField(kRsaFullLayout).offset == 258 &&
+              !RsaPublicExponentField(kRsaLayout514).present());
+
+// Writes into `record` the fields of the private layout of `length` bytes,
+// taken from a full 1410-byte record: `bits`, then every number field the
+// layout has (n, e, d, p, q, exponent1, exponent2, coefficient).  Bytes that
+// belong to no field (the two reserved bytes of layout 644) are left alone.
+// Returns 0, or XQ_ERR_PRIVKEY_LEN for an unknown length (nothing written).
+std::uint32_t RsaCopyFromFull(std::uint8_t *record, std::uint32_t length,
+                              const std::uint8_t *full) noexcept;
+
 // The bare RSA operation y = x^e mod n on a 514-byte record (the public
 // record, or private layout 514 with d in place of e).
 // out: 256 bytes, y right-aligned; *outLen: the length of y without leading
