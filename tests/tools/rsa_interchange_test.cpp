@@ -1,6 +1,79 @@
 // xq rsa import and export: OpenSSL's keys into every record layout and
 // back, checked against OpenSSL's own encodings, raw RSA results and key
 // checks; malformed key files refused with a sentence and nothing written.
+// The key arithmetic and the encodings are also called directly, on Windows
+// too (32-bit), with a key small enough to check by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "failure.h"
+#include "rsa_key.h"
+#include "rsa_key_der.h"
+
+namespace {
+
+xqcli::SecretBytes Small(std::uint32_t value) {
+    std::vector<std::uint8_t> bytes;
+    for (; value != 0; value >>= 8) bytes.insert(bytes.begin(), static_cast<std::uint8_t>(value));
+    return xqcli::SecretBytes(std::move(bytes));
+}
+
+std::uint32_t Value(const xqcli::SecretBytes &bytes) {
+    std::uint32_t value = 0;
+    for (const std::uint8_t b : bytes.value()) value = value << 8 | b;
+    return value;
+}
+
+// p = 61, q = 53: n = 3233, lambda = lcm(60, 52) = 780 (the moduli of the
+// Chinese remainder step share the factor 4), e = 17, d = 17^-1 mod 780 =
+// 413, exponent1 = 413 mod 60 = 53, exponent2 = 413 mod 52 = 49,
+// coefficient = 53^-1 mod 61 = 38.
+TEST(RsaKeyArithmetic, RecomputesWhatTheLayoutsLeaveOut) {
+    const std::uint32_t full[] = {3233, 17, 413, 61, 53, 53, 49, 38};
+    const auto parts = [](xqcli::RsaKey &key) {
+        return std::vector<xqcli::SecretBytes *>{&key.n, &key.e, &key.d, &key.p, &key.q, &key.dp, &key.dq, &key.qinv};
+    };
+    // Layout 644 keeps p, q, exponent1, exponent2, coefficient; 642 keeps d,
+    // p, q, coefficient; 1154 all but exponent1 and exponent2.
+    const std::vector<std::vector<int>> kept = {{3, 4, 5, 6, 7}, {2, 3, 4, 7}, {0, 1, 2, 3, 4, 7}};
+    for (const std::vector<int> &fields : kept) {
+        xqcli::RsaKey key;
+        key.isPrivate = true;
+        for (const int i : fields) *parts(key)[i] = Small(full[i]);
+        xqcli::CompleteRsaKey(key, "key");
+        xqcli::CheckRsaKey(key, "key");
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(Value(*parts(key)[i]), full[i]) << i;
+    }
+    // RSAPrivateKey (RFC 8017, A.1.2) of the key, encoded by hand.
+    xqcli::RsaKey key;
+    key.isPrivate = true;
+    for (int i = 0; i < 8; ++i) *parts(key)[i] = Small(full[i]);
+    const std::vector<std::uint8_t> der = {0x30, 0x1d, 0x02, 0x01, 0x00, 0x02, 0x02, 0x0c, 0xa1, 0x02,
+                                           0x01, 0x11, 0x02, 0x02, 0x01, 0x9d, 0x02, 0x01, 0x3d, 0x02,
+                                           0x01, 0x35, 0x02, 0x01, 0x35, 0x02, 0x01, 0x31, 0x02, 0x01, 0x26};
+    EXPECT_EQ(xqcli::EncodeRsaKey(key, xqcli::RsaKeyFormat::kPkcs1Private).value(), der);
+    xqcli::RsaKey back = xqcli::ParseRsaKey(der, "key");
+    EXPECT_TRUE(back.isPrivate);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(Value(*parts(back)[i]), full[i]) << i;
+
+    // exponent1 and exponent2 of different parity have no common d.
+    xqcli::RsaKey odd;
+    odd.isPrivate = true;
+    for (const int i : kept[0]) *parts(odd)[i] = Small(full[i]);
+    odd.dp = Small(54);
+    try {
+        xqcli::CompleteRsaKey(odd, "key");
+        ADD_FAILURE() << "no failure";
+    } catch (const xqcli::Failure &failure) {
+        EXPECT_EQ(failure.exitCode(), 1);
+        EXPECT_STREQ(failure.what(),
+                     "key: the key's numbers do not agree: no private exponent gives both exponent1 and exponent2");
+    }
+}
+
+}  // namespace
+
 #if defined(XQ_HAVE_OPENSSL) && !defined(_WIN32)
 
 #include <openssl/decoder.h>
@@ -496,8 +569,15 @@ TEST_F(RsaInterchangeTool, ImportRefusesMalformedFilesAndWritesNothing) {
     }
 }
 
-TEST_F(RsaInterchangeTool, ImportAcceptsPemAsOthersWriteIt) {
+// PEM with CRLF line ends, blank lines around it, base64 in one line or
+// with blanks at line ends; a PrivateKeyInfo with attributes.
+TEST_F(RsaInterchangeTool, ImportAcceptsWhatOtherWritersProduce) {
     const std::string pem = Encode(key_.pkey, true, "PEM", "PrivateKeyInfo");
+    const std::string rsaAlgorithm = Seq(Der(0x06, "\x2a\x86\x48\x86\xf7\x0d\x01\x01\x01") + std::string("\x05\x00", 2));
+    const std::string attributes = Der(0xA0, Seq(Der(0x06, "\x2a\x86\x48\x86\xf7\x0d\x01\x09\x14") +
+                                                 Der(0x31, Der(0x1E, std::string("\0k\0e\0y", 6)))));
+    const std::string withAttributes =
+        Seq(Int(0) + rsaAlgorithm + Der(0x04, Encode(key_.pkey, true, "DER", "type-specific")) + attributes);
     std::string crlf;
     for (const char c : pem) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     std::string joined = pem;  // the base64 in one line
@@ -505,7 +585,8 @@ TEST_F(RsaInterchangeTool, ImportAcceptsPemAsOthersWriteIt) {
     std::string body = joined.substr(first, last - first);
     body.erase(std::remove(body.begin(), body.end(), '\n'), body.end());
     joined = joined.substr(0, first) + body + "\n" + joined.substr(last);
-    for (const std::string &file : {crlf, "\n  \n" + pem + "\n\n", joined, Replaced(pem, "\n", " \t\n")}) {
+    for (const std::string &file :
+         {crlf, "\n  \n" + pem + "\n\n", joined, Replaced(pem, "\n", " \t\n", 100), withAttributes}) {
         Write("in", file);
         std::remove(Path("rec").c_str());
         const xqtest::ToolRun run = Xq("rsa import in -o rec");

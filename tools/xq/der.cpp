@@ -148,10 +148,10 @@ std::string DerOidText(std::span<const std::uint8_t> content) {
         if (inArc) continue;
         if (first) {
             const std::uint64_t top = arc < 40 ? 0 : arc < 80 ? 1 : 2;
-            text = std::to_string(top) + "." + std::to_string(arc - 40 * top);
+            text.append(std::to_string(top)).append(1, '.').append(std::to_string(arc - 40 * top));
             first = false;
         } else {
-            text += "." + std::to_string(arc);
+            text.append(1, '.').append(std::to_string(arc));
         }
         arc = 0;
     }

@@ -146,7 +146,9 @@ SecretBytes WritePem(std::string_view label, std::span<const std::uint8_t> der) 
     SecretBytes out;
     std::vector<std::uint8_t> &text = out.value();
     text.reserve(2 * (label.size() + 16) + encoded + lines);
-    const auto put = [&text](std::string_view s) { text.insert(text.end(), s.begin(), s.end()); };
+    const auto put = [&text](std::string_view s) {
+        for (const char c : s) text.push_back(static_cast<std::uint8_t>(c));
+    };
     put(kBegin), put(label), put(kDashes), put("\n");
     std::size_t column = 0;
     for (std::size_t k = 0; k < der.size(); k += 3) {
