@@ -654,6 +654,7 @@ void DeclareDsaDh(CLI::App &app, Runners &run) {
 // runners.
 void DeclareRsaInterchange(CLI::App &app, Runners &run) {
     CLI::App *rsa = app.get_subcommand("rsa");
+    rsa->description("RSA keys: generate, inspect, re-protect, use, import, export");
     {
         auto o = std::make_shared<RsaImportOptions>();
         CLI::App *c = rsa->add_subcommand(
