@@ -3,9 +3,16 @@
 // the modulus.  Odd moduli (every RSA, DSA and Diffie-Hellman modulus) run a
 // fixed-window exponentiation on Montgomery products; even moduli use the
 // binary method on plain products and long divisions.
+//
+// Secret exponents (and secret moduli: the RSA primes) take a separate
+// path, the Montgomery arithmetic of bignum_secret.h defined below: R^2 mod
+// m without division, bases brought in by Montgomery products, and a fixed
+// window over a public bit count.
 #include "bignum/bignum.h"
 #include "bignum/bignum_core.h"
 #include "bignum/bignum_mont.h"
+#include "bignum/bignum_secret.h"
+#include "frame/declassify.h"
 #include "frame/frame.h"
 
 namespace xq {
@@ -131,13 +138,11 @@ void PowMontgomery(ExpState<W> &s, unsigned bits) {
     bn::LimbsToWords<L>(ms.acc, s.acc);
 }
 
-// Writes words 0..W-1 of dst only.  With secretBits nonzero and an odd
-// modulus above 1, the exponent (below 2^secretBits) is not examined: the
-// fixed window runs over secretBits bits whatever its value, and leading
-// zero windows multiply by the table's entry for 1.
+// Writes words 0..W-1 of dst only.
+// CT: not constant-time; for public exponents and moduli (see
+// BnModExpSecret for secret ones).
 template <unsigned W>
-BigNum *ModExpWidth(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
-                    unsigned secretBits = 0) {
+BigNum *ModExpWidth(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst) {
     Wiped<ExpState<W>> held;
     ExpState<W> &s = *held;
     for (unsigned i = 0; i < W; ++i) s.m[i] = mod->w[i];
@@ -147,12 +152,6 @@ BigNum *ModExpWidth(const BigNum *base, const BigNum *exp, const BigNum *mod, Bi
     }
 
     const int topModWord = bn::TopWord(s.m, W);
-    if (secretBits != 0 && (s.m[0] & 1u) != 0 && (topModWord > 0 || s.m[0] > 1)) {
-        bn::DivRem<kBnWords, W>(s.wide, s.m, nullptr, s.base, s.wideScratch);
-        PowMontgomery(s, secretBits);
-        for (unsigned i = 0; i < W; ++i) dst->w[i] = s.acc[i];
-        return dst;
-    }
     const int topWord = bn::TopWord(s.e, kBnWords);
     if (topModWord < 0) {
         // Zero modulus: no residue class to compute in; the result is 0.
@@ -194,44 +193,219 @@ BigNum *BnModExp2048(const BigNum *base, const BigNum *exp, const BigNum *mod, B
     return ModExpWidth<64>(base, exp, mod, dst);
 }
 
-namespace {
-
 // Picks the smallest width that holds the modulus and clears the words
 // above it.
-BigNum *ModExpDispatch(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
-                       unsigned secretBits) {
+BigNum *BnModExp(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst) {
     const int t = bn::TopWord(mod->w, kBnWords);
     unsigned width;
     if (t < 8) {
         width = 8;
-        ModExpWidth<8>(base, exp, mod, dst, secretBits);
+        ModExpWidth<8>(base, exp, mod, dst);
     } else if (t < 16) {
         width = 16;
-        ModExpWidth<16>(base, exp, mod, dst, secretBits);
+        ModExpWidth<16>(base, exp, mod, dst);
     } else if (t < 32) {
         width = 32;
-        ModExpWidth<32>(base, exp, mod, dst, secretBits);
+        ModExpWidth<32>(base, exp, mod, dst);
     } else {
         width = 64;
-        ModExpWidth<64>(base, exp, mod, dst, secretBits);
+        ModExpWidth<64>(base, exp, mod, dst);
     }
     for (unsigned i = width; i < kBnWords; ++i) dst->w[i] = 0;
     return dst;
 }
 
+BigNum *BnModExpTo(BigNum *x, const BigNum *exp, const BigNum *mod) {
+    return BnModExp(x, exp, mod, x);
+}
+
+// ---------------------------------------------------------------- secret operands
+
+namespace bn {
+
+namespace {
+
+// out = a + b over L limbs, returning the carry out.
+template <unsigned L>
+Limb AddLimbs(const Limb *a, const Limb *b, Limb *out) noexcept {
+    Limb carry = 0;
+    for (unsigned j = 0; j < L; ++j) {
+        const Limb s = a[j] + carry;
+        const Limb c1 = static_cast<Limb>(s < carry);
+        const Limb t = s + b[j];
+        out[j] = t;
+        carry = c1 | static_cast<Limb>(t < s);
+    }
+    return carry;
+}
+
+// out = a - b over L limbs, returning the borrow out.
+template <unsigned L>
+Limb SubLimbs(const Limb *a, const Limb *b, Limb *out) noexcept {
+    Limb borrow = 0;
+    for (unsigned j = 0; j < L; ++j) {
+        const Limb x = a[j];
+        const Limb d = x - b[j];
+        const Limb b1 = static_cast<Limb>(x < b[j]);
+        out[j] = d - borrow;
+        borrow = b1 | static_cast<Limb>(d < borrow);
+    }
+    return borrow;
+}
+
+// out = mask ? a : b, limb by limb.
+template <unsigned L>
+void SelectLimbs(Limb mask, const Limb *a, const Limb *b, Limb *out) noexcept {
+    for (unsigned j = 0; j < L; ++j) out[j] = (a[j] & mask) | (b[j] & ~mask);
+}
+
+constexpr unsigned Log2(unsigned x) { return x <= 1 ? 0 : 1 + Log2(x / 2); }
+
 }  // namespace
 
-BigNum *BnModExp(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst) {
-    return ModExpDispatch(base, exp, mod, dst, 0);
+template <unsigned W>
+void SecretModulus<W>::AddMod(const Limb *a, const Limb *b, Limb *out) noexcept {
+    const Limb carry = AddLimbs<L>(a, b, sum);
+    const Limb borrow = SubLimbs<L>(sum, mont.n, diff);
+    // a + b < 2m: subtract m once when the sum reached R or is not below m.
+    SelectLimbs<L>(static_cast<Limb>(0 - (carry | (borrow ^ 1))), diff, sum, out);
 }
+
+template <unsigned W>
+void SecretModulus<W>::SubMod(const Limb *a, const Limb *b, Limb *out) noexcept {
+    const Limb borrow = SubLimbs<L>(a, b, diff);
+    for (unsigned j = 0; j < L; ++j) chunk[j] = mont.n[j] & static_cast<Limb>(0 - borrow);
+    AddLimbs<L>(diff, chunk, out);
+}
+
+template <unsigned W>
+void SecretModulus<W>::Init(const Word *m) noexcept {
+    WordsToLimbs<L>(m, mont.n);
+    mont.n0 = MontgomeryFactor(mont.n[0]);
+    for (unsigned j = 0; j < L; ++j) {
+        one[j] = 0;
+        oneR[j] = 0;
+    }
+    one[0] = 1;
+    // R mod m by doubling a start below m: 2^(16 W) (limb L/2), which the
+    // width class puts below m, or 1 in the smallest class.
+    const unsigned doublings = W > 8 ? 16 * W : 32 * W;
+    oneR[W > 8 ? L / 2 : 0] = 1;
+    for (unsigned i = 0; i < doublings; ++i) AddMod(oneR, oneR, oneR);
+    // 2R mod m is 2 in the Montgomery domain; squaring it k times gives
+    // 2^(2^k), which for 2^k = 32 W is R, in the domain R^2 mod m.
+    AddMod(oneR, oneR, rr);
+    for (unsigned k = 0; k < Log2(32 * W); ++k) mont.Sqr(rr, rr);
+}
+
+template <unsigned W>
+void SecretModulus<W>::ToMont(const Word *v, unsigned words, Limb *out) noexcept {
+    const unsigned chunks = (words + W - 1) / W;
+    for (unsigned c = chunks; c-- > 0;) {
+        Word part[W];
+        for (unsigned i = 0; i < W; ++i) part[i] = c * W + i < words ? v[c * W + i] : 0;
+        WordsToLimbs<L>(part, chunk);
+        Wipe(part, sizeof part);
+        mont.Mul(chunk, rr, chunk);  // chunk R mod m
+        if (c + 1 == chunks) {
+            for (unsigned j = 0; j < L; ++j) out[j] = chunk[j];
+        } else {
+            mont.Mul(out, rr, out);  // the chunks above, times R
+            AddMod(out, chunk, out);
+        }
+    }
+}
+
+template <unsigned W>
+void SecretModulus<W>::FromMont(const Limb *a, Limb *out) noexcept {
+    mont.Mul(a, one, out);
+}
+
+template <unsigned W>
+void PowSecret(SecretModulus<W> &sm, SecretPowerState<W> &ps, const Limb *baseR, const Word *e,
+               unsigned bits, Limb *out) noexcept {
+    constexpr unsigned L = SecretModulus<W>::L;
+    Montgomery<L> &mont = sm.mont;
+    const unsigned window = WindowBits(bits);
+    const unsigned size = 1u << window;
+    for (unsigned j = 0; j < L; ++j) {
+        ps.table[0][j] = sm.oneR[j];
+        ps.table[1][j] = baseR[j];
+    }
+    for (unsigned i = 2; i < size; ++i) mont.Mul(ps.table[i - 1], ps.table[1], ps.table[i]);
+
+    // ps.pick = table[index], reading every entry so that the memory
+    // touched does not depend on the exponent.
+    const auto select = [&](unsigned index) {
+        for (unsigned j = 0; j < L; ++j) ps.pick[j] = 0;
+        for (unsigned i = 0; i < size; ++i) {
+            const Limb mask = static_cast<Limb>(0 - static_cast<Limb>(NonZeroMask(i ^ index) + 1));
+            for (unsigned j = 0; j < L; ++j) ps.pick[j] |= ps.table[i][j] & mask;
+        }
+    };
+
+    unsigned pos = bits;
+    const unsigned first = bits % window != 0 ? bits % window : window;
+    pos -= first;
+    select(ExponentBits(e, pos, first));
+    for (unsigned j = 0; j < L; ++j) out[j] = ps.pick[j];
+    while (pos > 0) {
+        pos -= window;
+        for (unsigned k = 0; k < window; ++k) mont.Sqr(out, out);
+        select(ExponentBits(e, pos, window));
+        mont.Mul(out, ps.pick, out);
+    }
+}
+
+template struct SecretModulus<8>;
+template struct SecretModulus<16>;
+template struct SecretModulus<32>;
+template struct SecretModulus<64>;
+template void PowSecret<8>(SecretModulus<8> &, SecretPowerState<8> &, const Limb *, const Word *,
+                           unsigned, Limb *) noexcept;
+template void PowSecret<16>(SecretModulus<16> &, SecretPowerState<16> &, const Limb *,
+                            const Word *, unsigned, Limb *) noexcept;
+template void PowSecret<32>(SecretModulus<32> &, SecretPowerState<32> &, const Limb *,
+                            const Word *, unsigned, Limb *) noexcept;
+template void PowSecret<64>(SecretModulus<64> &, SecretPowerState<64> &, const Limb *,
+                            const Word *, unsigned, Limb *) noexcept;
+
+}  // namespace bn
+
+namespace {
+
+template <unsigned W>
+struct SecretExpState {
+    bn::SecretModulus<W> sm;
+    bn::SecretPowerState<W> ps;
+    Limb x[W / bn::kWordsPerLimb];
+    Word out[W];
+};
+
+}  // namespace
 
 BigNum *BnModExpSecret(const BigNum *base, const BigNum *exp, std::uint32_t expBits,
                        const BigNum *mod, BigNum *dst) {
-    return ModExpDispatch(base, exp, mod, dst, expBits <= kBnBits ? expBits : 0);
-}
-
-BigNum *BnModExpTo(BigNum *x, const BigNum *exp, const BigNum *mod) {
-    return BnModExp(x, exp, mod, x);
+    // CT: public by declassification: the width class of the modulus and
+    // whether it is odd and above 1 (for an RSA prime both hold for any
+    // key; DSA and Diffie-Hellman moduli are public anyway).  Even moduli,
+    // 0 and 1, never a key's or a group's, and an expBits outside 1..2048,
+    // take the plain variable-time operation.
+    const std::uint32_t usable = Declassified(bn::OddAboveOne(mod));
+    if (usable == 0 || expBits == 0 || expBits > kBnBits) return BnModExp(base, exp, mod, dst);
+    const std::uint32_t width = Declassified(bn::WidthClassOf(mod));
+    bn::WithWidth(width, [&]<unsigned W>() {
+        Wiped<SecretExpState<W>> held;
+        SecretExpState<W> &s = *held;
+        s.sm.Init(mod->w);
+        s.sm.ToMont(base->w, kBnWords, s.x);
+        bn::PowSecret<W>(s.sm, s.ps, s.x, exp->w, expBits, s.x);
+        s.sm.FromMont(s.x, s.x);
+        bn::LimbsToWords<W / bn::kWordsPerLimb>(s.x, s.out);
+        BnZero(dst);
+        for (unsigned i = 0; i < W; ++i) dst->w[i] = s.out[i];
+    });
+    return dst;
 }
 
 }  // namespace xq

@@ -1,23 +1,123 @@
-// Modular reduction, product and inverse for secret operands (DSA's x, k
-// and k^-1).  The modulus is public: its word length sets the work, and it
-// is the only value branched on.  The secret operands are only ever
-// combined with masks, so neither branches nor memory addresses depend on
-// them.  The results equal BnMod, BnMulMod and BnModInverse exactly.
+// Modular reduction, product, sum and inverse for secret operands (DSA's x,
+// k and k^-1, the RSA private exponents), and the masked facts about secret
+// numbers that the constant-time paths need.  Unless said otherwise the
+// modulus is public: its word length sets the work, and it is the only value
+// branched on.  The secret operands are only ever combined with masks, so
+// neither branches nor memory addresses depend on them.  The results equal
+// BnMod, BnMulMod and BnModInverse exactly.
+#include "bignum/bignum_secret.h"
+
 #include "bignum/bignum.h"
 #include "bignum/bignum_core.h"
+#include "bignum/bignum_mont.h"
+#include "frame/declassify.h"
 #include "frame/frame.h"
 
 namespace xq {
 
 using bn::DWord;
+using bn::Limb;
 using bn::Word;
+
+// ---------------------------------------------------------------- masked facts
+
+namespace bn {
+
+std::uint32_t WidthClassOf(const BigNum *x) noexcept {
+    Word above8 = 0, above16 = 0, above32 = 0;
+    for (unsigned i = 8; i < 16; ++i) above8 |= x->w[i];
+    for (unsigned i = 16; i < 32; ++i) above16 |= x->w[i];
+    for (unsigned i = 32; i < kBnWords; ++i) above32 |= x->w[i];
+    above16 |= above32;
+    above8 |= above16;
+    return 8 + (8 & NonZeroMask(above8)) + (16 & NonZeroMask(above16)) +
+           (32 & NonZeroMask(above32));
+}
+
+std::uint32_t OddAboveOne(const BigNum *x) noexcept {
+    Word high = x->w[0] & ~1u;
+    for (unsigned i = 1; i < kBnWords; ++i) high |= x->w[i];
+    return x->w[0] & 1u & NonZeroMask(high);
+}
+
+std::uint32_t FitsWords(const BigNum *x, unsigned words) noexcept {
+    Word above = 0;
+    for (unsigned i = words; i < kBnWords; ++i) above |= x->w[i];
+    return 1u + NonZeroMask(above);
+}
+
+namespace {
+
+// Limbs enough for a modulus of 64 words with a zero word above it.
+constexpr unsigned kReduceLimbs = (kBnWords + 1 + kWordsPerLimb - 1) / kWordsPerLimb;
+
+struct ReduceState {
+    Limb r[kReduceLimbs];
+    Limb m[kReduceLimbs];
+    Limb t[kReduceLimbs];
+    Word top[kReduceLimbs * kWordsPerLimb];
+};
+
+// x = the first `words` words of w, zero above, over `limbs` limbs.
+void ToLimbs(const Word *w, unsigned words, Limb *x, unsigned limbs) noexcept {
+    for (unsigned j = 0; j < limbs; ++j) {
+        Limb v = 0;
+        for (unsigned k = 0; k < kWordsPerLimb; ++k) {
+            const unsigned i = j * kWordsPerLimb + k;
+            if (i < words) v |= static_cast<Limb>(w[i]) << (32 * k);
+        }
+        x[j] = v;
+    }
+}
+
+}  // namespace
+
+void ReduceSecret(const Word *u, unsigned bits, const Word *m, unsigned words,
+                  unsigned floorWords, Word *out) noexcept {
+    Wiped<ReduceState> s;
+    // r < 2m after each shift: one word above m, in whole limbs.
+    const unsigned limbs = (words + 1 + kWordsPerLimb - 1) / kWordsPerLimb;
+    ToLimbs(m, words, s->m, limbs);
+    // The top bits, below m's lower bound 2^(32 floorWords), are already
+    // reduced: they are taken in as they are.
+    const unsigned direct = bits < 32 * floorWords ? bits : 32 * floorWords;
+    const unsigned rest = bits - direct;
+    for (unsigned b = 0; b < direct; ++b) {
+        const unsigned i = rest + b;
+        s->top[b / 32] |= ((u[i / 32] >> (i % 32)) & 1u) << (b % 32);
+    }
+    ToLimbs(s->top, words, s->r, limbs);
+    for (unsigned i = rest; i-- > 0;) {
+        Limb carry = (u[i / 32] >> (i % 32)) & 1u;
+        for (unsigned j = 0; j < limbs; ++j) {
+            const Limb v = s->r[j];
+            s->r[j] = (v << 1) | carry;
+            carry = v >> (kLimbBits - 1);
+        }
+        // r < 2m here, so one subtraction brings it below m.
+        Limb borrow = 0;
+        for (unsigned j = 0; j < limbs; ++j) {
+            const Limb x = s->r[j];
+            const Limb d = x - s->m[j];
+            const Limb b1 = static_cast<Limb>(x < s->m[j]);
+            s->t[j] = d - borrow;
+            borrow = b1 | static_cast<Limb>(d < borrow);
+        }
+        const Limb keep = borrow - 1;  // all ones when r >= m
+        for (unsigned j = 0; j < limbs; ++j) s->r[j] = (s->t[j] & keep) | (s->r[j] & ~keep);
+    }
+    for (unsigned i = 0; i < words; ++i)
+        out[i] = static_cast<Word>(s->r[i / kWordsPerLimb] >> (32 * (i % kWordsPerLimb)));
+}
+
+}  // namespace bn
 
 namespace {
 
 // Work arrays one word wider than the modulus may be.
 constexpr unsigned kWide = kBnWords + 1;
 
-struct ReduceState {
+struct SumState {
     Word r[kWide];
     Word t[kWide];
     Word m[kWide];  // the modulus with a zero word above it
@@ -40,25 +140,14 @@ Word CondSub(Word *x, const Word *y, Word *scratch, unsigned n) {
     return borrow;
 }
 
-// dst = u mod m for the `bits` low bits of u (the rest are zero), by one
-// shift and one masked subtraction per bit, so the time depends on `bits`
-// and the length of m only.  m is nonzero.
+// dst = u mod m for the `bits` low bits of u; m public and nonzero.
 void ReduceBits(const Word *u, unsigned bits, const BigNum *m, BigNum *dst) {
-    Wiped<ReduceState> s;
-    const unsigned n = ModulusWords(m) + 1;
-    for (unsigned j = 0; j + 1 < n; ++j) s->m[j] = m->w[j];
-    for (unsigned i = bits; i-- > 0;) {
-        Word carry = (u[i / 32] >> (i % 32)) & 1u;
-        for (unsigned j = 0; j < n; ++j) {
-            const Word v = s->r[j];
-            s->r[j] = (v << 1) | carry;
-            carry = v >> 31;
-        }
-        // r < 2m here, so one subtraction brings it below m.
-        CondSub(s->r, s->m, s->t, n);
-    }
+    const unsigned n = ModulusWords(m);
+    Word out[kBnWords];
+    bn::ReduceSecret(u, bits, m->w, n, n - 1, out);
     BnZero(dst);
-    for (unsigned j = 0; j + 1 < n; ++j) dst->w[j] = s->r[j];
+    for (unsigned j = 0; j < n; ++j) dst->w[j] = out[j];
+    Wipe(out, sizeof out);
 }
 
 struct ProductState {
@@ -157,7 +246,7 @@ BigNum *BnMulModSecret(const BigNum *a, const BigNum *b, const BigNum *m, BigNum
 BigNum *BnAddModSecret(const BigNum *a, const BigNum *b, const BigNum *m, BigNum *dst) {
     if (BnIsZero(m)) return BnAddMod(a, b, m, dst);
     const unsigned n = ModulusWords(m) + 1;
-    Wiped<ReduceState> s;
+    Wiped<SumState> s;
     for (unsigned j = 0; j + 1 < n; ++j) {
         s->r[j] = a->w[j];
         s->m[j] = m->w[j];
@@ -208,10 +297,37 @@ BigNum *BnModInverseSecret(const BigNum *a, const BigNum *m, BigNum *dst) {
     // CT: declassified: whether A is prime to m.  For a prime m that holds
     // for every A but 0 (which signing discards); otherwise Euclid's
     // cofactor is the defined result, found the variable-time way.
-    if (notOne != 0) return BnModInverse(a, m, dst);
+    if (Declassified(notOne) != 0) return BnModInverse(a, m, dst);
     BnZero(dst);
     for (unsigned j = 0; j < n; ++j) dst->w[j] = s->v[j];
     return dst;
+}
+
+std::uint32_t BnLessSecret(const BigNum *a, const BigNum *b) {
+    Word borrow = 0;
+    for (unsigned i = 0; i < kBnWords; ++i) {
+        const DWord d = DWord{a->w[i]} - b->w[i] - borrow;
+        borrow = static_cast<Word>(d >> 63);
+    }
+    return borrow;
+}
+
+std::uint32_t BnByteLengthSecret(const BigNum *x) {
+    // The highest nonzero word and its index, kept with masks.
+    Word top = 0, index = 0;
+    for (Word i = 0; i < kBnWords; ++i) {
+        const Word nonZero = bn::NonZeroMask(x->w[i]);
+        top = (x->w[i] & nonZero) | (top & ~nonZero);
+        index = (i & nonZero) | (index & ~nonZero);
+    }
+    // Its top bit by a binary search on masks.
+    Word bit = 0;
+    for (unsigned shift = 16; shift > 0; shift /= 2) {
+        const Word above = bn::NonZeroMask(top >> shift);
+        bit += shift & above;
+        top = ((top >> shift) & above) | (top & ~above);
+    }
+    return (32 * index + bit + 8) / 8;
 }
 
 }  // namespace xq
