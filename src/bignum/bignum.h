@@ -158,13 +158,11 @@ BigNum *BnCrtExpD(BigNum *out, const BigNum *c, const BigNum *d, const BigNum *p
 // through Declassify (frame/declassify.h), and says so in a CT: note.
 //
 // base^exp mod mod for an exponent below 2^expBits: a fixed window over
-// expBits bits whatever the exponent's value, R^2 mod m by doublings and
-// squarings, the base brought in by Montgomery products (no division).
-// CT: constant-time in base, exponent and modulus, apart from two
-// declassified facts about the modulus: its width class (8, 16, 32 or 64
-// words) and whether it is odd and above 1.  Even moduli, 0 and 1 (never
-// an RSA prime nor a group modulus), and expBits 0 or above 2048, take
-// BnModExp, variable-time.
+// expBits bits whatever the exponent's value, the base brought in by
+// Montgomery products.  CT: constant-time in the exponent and the base;
+// the modulus is public.  Even moduli, 0 and 1 (never a key's nor a
+// group's), and expBits 0 or above 2048, take BnModExp, variable-time.
+// (Secret moduli, the RSA primes, are BnCrtExp's business.)
 BigNum *BnModExpSecret(const BigNum *base, const BigNum *exp, std::uint32_t expBits,
                        const BigNum *mod, BigNum *dst);
 // x mod m for x below 2^xBits (xBits above 2048: all of x); the time

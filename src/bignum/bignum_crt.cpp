@@ -60,8 +60,6 @@ template <unsigned W>
 struct HalfState {
     static constexpr unsigned L = W / bn::kWordsPerLimb;
     bn::SecretModulus<W> sm;
-    bn::SecretPowerState<W> ps;
-    Limb x[L];
     Limb y[L];
     Word words[W];
 };
@@ -81,10 +79,10 @@ void PowerModQ(const BigNum *c, unsigned cWords, const BigNum *q, const BigNum *
     Wiped<HalfState<W>> held;
     HalfState<W> &s = *held;
     s.sm.Init(q->w);
-    s.sm.ToMont(c->w, cWords, s.x);
-    bn::PowSecret<W>(s.sm, s.ps, s.x, dq->w, 32 * W, s.x);
-    s.sm.FromMont(s.x, s.x);
-    Store(s, s.x, m2);
+    s.sm.ToMont(c->w, cWords, s.sm.acc);
+    s.sm.Pow(dq->w, 32 * W);
+    s.sm.FromMont(s.sm.acc, s.y);
+    Store(s, s.y, m2);
 }
 
 // h = (c^dp - m2) qinv mod p, for p of width class W, dp and qinv below
@@ -96,14 +94,14 @@ void GarnerModP(const BigNum *c, unsigned cWords, const BigNum *p, const BigNum 
     Wiped<HalfState<W>> held;
     HalfState<W> &s = *held;
     s.sm.Init(p->w);
-    s.sm.ToMont(c->w, cWords, s.x);
-    bn::PowSecret<W>(s.sm, s.ps, s.x, dp->w, 32 * W, s.x);
+    s.sm.ToMont(c->w, cWords, s.sm.acc);
+    s.sm.Pow(dp->w, 32 * W);
     s.sm.ToMont(m2->w, mWords, s.y);
-    s.sm.SubMod(s.x, s.y, s.x);
+    s.sm.SubMod(s.sm.acc, s.y, s.sm.acc);
     s.sm.ToMont(qinv->w, W, s.y);
-    s.sm.mont.Mul(s.x, s.y, s.x);
-    s.sm.FromMont(s.x, s.x);
-    Store(s, s.x, h);
+    s.sm.mont.Mul(s.sm.acc, s.y, s.sm.acc);
+    s.sm.FromMont(s.sm.acc, s.y);
+    Store(s, s.y, h);
 }
 
 struct SecretCrtState {
@@ -188,13 +186,12 @@ BigNum *BnCrtExpD(BigNum *out, const BigNum *c, const BigNum *d, const BigNum *p
         return RecombinePlain(*s, out, c, p, q, &s->dp, &s->dq, qinv);
     }
     Wiped<SecretCrtState> s;
-    // d mod (p - 1) and d mod (q - 1) bit by bit with masked subtractions
-    // (p - 1 is even: no Montgomery arithmetic).  An odd prime of width
-    // class W > 8 is above 2^(16 W), so p - 1 is at least that.
+    // d mod (p - 1) and d mod (q - 1) by a masked long division (p - 1 is
+    // even: no Montgomery arithmetic).
     BnSubWord(p, 1, &s->h);
-    bn::ReduceSecret(d->w, kBnBits, s->h.w, shape.wp, shape.wp > 8 ? shape.wp / 2 : 0, s->dp.w);
+    bn::ReduceSecret(d->w, kBnBits, s->h.w, shape.wp, s->dp.w);
     BnSubWord(q, 1, &s->h);
-    bn::ReduceSecret(d->w, kBnBits, s->h.w, shape.wq, shape.wq > 8 ? shape.wq / 2 : 0, s->dq.w);
+    bn::ReduceSecret(d->w, kBnBits, s->h.w, shape.wq, s->dq.w);
     return RecombineSecret(*s, out, c, p, q, &s->dp, &s->dq, qinv, shape);
 }
 

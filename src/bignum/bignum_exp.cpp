@@ -4,15 +4,14 @@
 // fixed-window exponentiation on Montgomery products; even moduli use the
 // binary method on plain products and long divisions.
 //
-// Secret exponents (and secret moduli: the RSA primes) take a separate
-// path, the Montgomery arithmetic of bignum_secret.h defined below: R^2 mod
-// m without division, bases brought in by Montgomery products, and a fixed
-// window over a public bit count.
+// Secret exponents and secret moduli (the RSA primes) take a separate
+// path, the Montgomery arithmetic of bignum_secret.h defined below: bases
+// brought in by Montgomery products, a fixed window over a public bit count,
+// and for a secret modulus R^2 mod m without division.
 #include "bignum/bignum.h"
 #include "bignum/bignum_core.h"
 #include "bignum/bignum_mont.h"
 #include "bignum/bignum_secret.h"
-#include "frame/declassify.h"
 #include "frame/frame.h"
 
 namespace xq {
@@ -288,10 +287,27 @@ void SecretModulus<W>::Init(const Word *m) noexcept {
     }
     one[0] = 1;
     // R mod m by doubling a start below m: 2^(16 W) (limb L/2), which the
-    // width class puts below m, or 1 in the smallest class.
+    // width class puts below m, or 1 in the smallest class.  Each doubling
+    // shifts and subtracts m in one pass, then keeps one of the two.
     const unsigned doublings = W > 8 ? 16 * W : 32 * W;
     oneR[W > 8 ? L / 2 : 0] = 1;
-    for (unsigned i = 0; i < doublings; ++i) AddMod(oneR, oneR, oneR);
+    for (unsigned i = 0; i < doublings; ++i) {
+        Limb top = 0;
+        Limb borrow = 0;
+        for (unsigned j = 0; j < L; ++j) {
+            const Limb v = oneR[j];
+            const Limb twice = static_cast<Limb>(v << 1) | top;
+            top = v >> (kLimbBits - 1);
+            sum[j] = twice;
+            Limb d;
+            const bool b1 = __builtin_sub_overflow(twice, mont.n[j], &d);
+            const bool b2 = __builtin_sub_overflow(d, borrow, &diff[j]);
+            borrow = static_cast<Limb>(b1 | b2);
+        }
+        // 2x < 2m: subtract m when 2x reached R or is not below m.
+        const Limb keep = static_cast<Limb>(0 - (top | (borrow ^ 1)));
+        for (unsigned j = 0; j < L; ++j) oneR[j] = (diff[j] & keep) | (sum[j] & ~keep);
+    }
     // 2R mod m is 2 in the Montgomery domain; squaring it k times gives
     // 2^(2^k), which for 2^k = 32 W is R, in the domain R^2 mod m.
     AddMod(oneR, oneR, rr);
@@ -299,13 +315,32 @@ void SecretModulus<W>::Init(const Word *m) noexcept {
 }
 
 template <unsigned W>
+void SecretModulus<W>::InitPublic(const Word *m) noexcept {
+    WordsToLimbs<L>(m, mont.n);
+    mont.n0 = MontgomeryFactor(mont.n[0]);
+    for (unsigned j = 0; j < L; ++j) one[j] = 0;
+    one[0] = 1;
+    Word power[2 * W + 1] = {};
+    Word words[W];
+    power[2 * W] = 1;
+    DivScratch<2 * W + 1, W> scratch;
+    DivRem<2 * W + 1, W>(power, m, nullptr, words, scratch);
+    WordsToLimbs<L>(words, rr);
+    mont.Mul(rr, one, oneR);  // R^2 / R
+}
+
+template <unsigned W>
 void SecretModulus<W>::ToMont(const Word *v, unsigned words, Limb *out) noexcept {
     const unsigned chunks = (words + W - 1) / W;
     for (unsigned c = chunks; c-- > 0;) {
-        Word part[W];
-        for (unsigned i = 0; i < W; ++i) part[i] = c * W + i < words ? v[c * W + i] : 0;
-        WordsToLimbs<L>(part, chunk);
-        Wipe(part, sizeof part);
+        for (unsigned j = 0; j < L; ++j) {
+            Limb x = 0;
+            for (unsigned k = 0; k < kWordsPerLimb; ++k) {
+                const unsigned i = c * W + j * kWordsPerLimb + k;
+                if (i < words) x |= static_cast<Limb>(v[i]) << (32 * k);
+            }
+            chunk[j] = x;
+        }
         mont.Mul(chunk, rr, chunk);  // chunk R mod m
         if (c + 1 == chunks) {
             for (unsigned j = 0; j < L; ++j) out[j] = chunk[j];
@@ -321,54 +356,68 @@ void SecretModulus<W>::FromMont(const Limb *a, Limb *out) noexcept {
     mont.Mul(a, one, out);
 }
 
+namespace {
+
+// The working state of one exponentiation, a local object of Pow: keeping
+// the products' operands in one object of the function's own frame lets
+// the compiler see that none of them overlap.
+template <unsigned L>
+struct PowState {
+    Montgomery<L> mont;
+    Limb table[1u << kSecretWindowMax][L];  // base^i R mod m
+    Limb pick[L];
+    Limb acc[L];
+    Limb masks[1u << kSecretWindowMax];
+
+    // pick = table[index], reading every entry so that the memory touched
+    // does not depend on the exponent: the OR of every entry under its
+    // mask, all ones for the wanted entry and 0 for the others.
+    void Select(unsigned index, unsigned size) noexcept {
+        for (unsigned i = 0; i < size; ++i)
+            masks[i] = static_cast<Limb>(0 - static_cast<Limb>(NonZeroMask(i ^ index) + 1));
+        for (unsigned j = 0; j < L; ++j) {
+            Limb v = 0;
+            for (unsigned i = 0; i < size; ++i) v |= table[i][j] & masks[i];
+            pick[j] = v;
+        }
+    }
+};
+
+}  // namespace
+
 template <unsigned W>
-void PowSecret(SecretModulus<W> &sm, SecretPowerState<W> &ps, const Limb *baseR, const Word *e,
-               unsigned bits, Limb *out) noexcept {
-    constexpr unsigned L = SecretModulus<W>::L;
-    Montgomery<L> &mont = sm.mont;
+void SecretModulus<W>::Pow(const Word *e, unsigned bits) noexcept {
+    Wiped<PowState<L>> held;
+    PowState<L> &ps = *held;
+    Montgomery<L> &pm = ps.mont;
+    for (unsigned j = 0; j < L; ++j) pm.n[j] = mont.n[j];
+    pm.n0 = mont.n0;
     const unsigned window = WindowBits(bits);
     const unsigned size = 1u << window;
     for (unsigned j = 0; j < L; ++j) {
-        ps.table[0][j] = sm.oneR[j];
-        ps.table[1][j] = baseR[j];
+        ps.table[0][j] = oneR[j];
+        ps.table[1][j] = acc[j];
     }
-    for (unsigned i = 2; i < size; ++i) mont.Mul(ps.table[i - 1], ps.table[1], ps.table[i]);
-
-    // ps.pick = table[index], reading every entry so that the memory
-    // touched does not depend on the exponent.
-    const auto select = [&](unsigned index) {
-        for (unsigned j = 0; j < L; ++j) ps.pick[j] = 0;
-        for (unsigned i = 0; i < size; ++i) {
-            const Limb mask = static_cast<Limb>(0 - static_cast<Limb>(NonZeroMask(i ^ index) + 1));
-            for (unsigned j = 0; j < L; ++j) ps.pick[j] |= ps.table[i][j] & mask;
-        }
-    };
+    for (unsigned i = 2; i < size; ++i) pm.Mul(ps.table[i - 1], ps.table[1], ps.table[i]);
 
     unsigned pos = bits;
     const unsigned first = bits % window != 0 ? bits % window : window;
     pos -= first;
-    select(ExponentBits(e, pos, first));
-    for (unsigned j = 0; j < L; ++j) out[j] = ps.pick[j];
+    ps.Select(ExponentBits(e, pos, first), size);
+    for (unsigned j = 0; j < L; ++j) ps.acc[j] = ps.pick[j];
     while (pos > 0) {
         pos -= window;
-        for (unsigned k = 0; k < window; ++k) mont.Sqr(out, out);
-        select(ExponentBits(e, pos, window));
-        mont.Mul(out, ps.pick, out);
+        for (unsigned k = 0; k < window; ++k) pm.Sqr(ps.acc, ps.acc);
+        ps.Select(ExponentBits(e, pos, window), size);
+        pm.Mul(ps.acc, ps.pick, ps.acc);
     }
+    for (unsigned j = 0; j < L; ++j) acc[j] = ps.acc[j];
 }
 
 template struct SecretModulus<8>;
 template struct SecretModulus<16>;
 template struct SecretModulus<32>;
 template struct SecretModulus<64>;
-template void PowSecret<8>(SecretModulus<8> &, SecretPowerState<8> &, const Limb *, const Word *,
-                           unsigned, Limb *) noexcept;
-template void PowSecret<16>(SecretModulus<16> &, SecretPowerState<16> &, const Limb *,
-                            const Word *, unsigned, Limb *) noexcept;
-template void PowSecret<32>(SecretModulus<32> &, SecretPowerState<32> &, const Limb *,
-                            const Word *, unsigned, Limb *) noexcept;
-template void PowSecret<64>(SecretModulus<64> &, SecretPowerState<64> &, const Limb *,
-                            const Word *, unsigned, Limb *) noexcept;
 
 }  // namespace bn
 
@@ -377,8 +426,6 @@ namespace {
 template <unsigned W>
 struct SecretExpState {
     bn::SecretModulus<W> sm;
-    bn::SecretPowerState<W> ps;
-    Limb x[W / bn::kWordsPerLimb];
     Word out[W];
 };
 
@@ -386,22 +433,22 @@ struct SecretExpState {
 
 BigNum *BnModExpSecret(const BigNum *base, const BigNum *exp, std::uint32_t expBits,
                        const BigNum *mod, BigNum *dst) {
-    // CT: public by declassification: the width class of the modulus and
-    // whether it is odd and above 1 (for an RSA prime both hold for any
-    // key; DSA and Diffie-Hellman moduli are public anyway).  Even moduli,
-    // 0 and 1, never a key's or a group's, and an expBits outside 1..2048,
-    // take the plain variable-time operation.
-    const std::uint32_t usable = Declassified(bn::OddAboveOne(mod));
-    if (usable == 0 || expBits == 0 || expBits > kBnBits) return BnModExp(base, exp, mod, dst);
-    const std::uint32_t width = Declassified(bn::WidthClassOf(mod));
+    // CT: the modulus is public (n of layout 514, p of DSA and
+    // Diffie-Hellman), so it may choose the path and set R^2 mod m by
+    // long division.  Even moduli, 0 and 1 (never a key's or a group's),
+    // and an expBits outside 1..2048, take the plain variable-time
+    // operation.
+    if ((mod->w[0] & 1u) == 0 || BnLessWord(mod, 2) || expBits == 0 || expBits > kBnBits)
+        return BnModExp(base, exp, mod, dst);
+    const std::uint32_t width = bn::WidthClassOf(mod);
     bn::WithWidth(width, [&]<unsigned W>() {
         Wiped<SecretExpState<W>> held;
         SecretExpState<W> &s = *held;
-        s.sm.Init(mod->w);
-        s.sm.ToMont(base->w, kBnWords, s.x);
-        bn::PowSecret<W>(s.sm, s.ps, s.x, exp->w, expBits, s.x);
-        s.sm.FromMont(s.x, s.x);
-        bn::LimbsToWords<W / bn::kWordsPerLimb>(s.x, s.out);
+        s.sm.InitPublic(mod->w);
+        s.sm.ToMont(base->w, kBnWords, s.sm.acc);
+        s.sm.Pow(exp->w, expBits);
+        s.sm.FromMont(s.sm.acc, s.sm.acc);
+        bn::LimbsToWords<W / bn::kWordsPerLimb>(s.sm.acc, s.out);
         BnZero(dst);
         for (unsigned i = 0; i < W; ++i) dst->w[i] = s.out[i];
     });

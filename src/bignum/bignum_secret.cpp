@@ -48,66 +48,136 @@ std::uint32_t FitsWords(const BigNum *x, unsigned words) noexcept {
 
 namespace {
 
-// Limbs enough for a modulus of 64 words with a zero word above it.
-constexpr unsigned kReduceLimbs = (kBnWords + 1 + kWordsPerLimb - 1) / kWordsPerLimb;
+// Dividends of up to 2 * 64 words (BnMulModSecret's products), shifted by
+// less than a 64-word modulus.
+constexpr unsigned kDividendWords = 3 * kBnWords;
 
-struct ReduceState {
-    Limb r[kReduceLimbs];
-    Limb m[kReduceLimbs];
-    Limb t[kReduceLimbs];
-    Word top[kReduceLimbs * kWordsPerLimb];
+struct DivideState {
+    Word u[kDividendWords];  // the dividend, then shifted
+    Word m[kBnWords];        // the modulus, then shifted
+    Word r[kBnWords + 2];    // the running remainder, two words above m
 };
 
-// x = the first `words` words of w, zero above, over `limbs` limbs.
-void ToLimbs(const Word *w, unsigned words, Limb *x, unsigned limbs) noexcept {
-    for (unsigned j = 0; j < limbs; ++j) {
-        Limb v = 0;
-        for (unsigned k = 0; k < kWordsPerLimb; ++k) {
-            const unsigned i = j * kWordsPerLimb + k;
-            if (i < words) v |= static_cast<Limb>(w[i]) << (32 * k);
-        }
-        x[j] = v;
+// Leading zero bits of x[0..n-1] (nonzero).  CT: masks only.
+Word LeadingZeros(const Word *x, unsigned n) noexcept {
+    Word top = 0, index = 0;
+    for (Word i = 0; i < n; ++i) {
+        const Word nonZero = NonZeroMask(x[i]);
+        top = (x[i] & nonZero) | (top & ~nonZero);
+        index = (i & nonZero) | (index & ~nonZero);
     }
+    Word bit = 0;
+    for (unsigned shift = 16; shift > 0; shift /= 2) {
+        const Word above = NonZeroMask(top >> shift);
+        bit += shift & above;
+        top = ((top >> shift) & above) | (top & ~above);
+    }
+    return 32 * (n - 1 - index) + 31 - bit;
+}
+
+// x[0..n-1] shifted left (toward the top) by `shift` bits, below 32 n, the
+// bits shifted out dropped.  CT: conditional moves by 1, 2, 4, ... bits and
+// then words, each a fixed shift kept or not by a mask (no shift count
+// depends on `shift`).
+void ShiftLeftSecret(Word *x, unsigned n, Word shift) noexcept {
+    for (unsigned k = 1, b = 0; k < 32; k *= 2, ++b) {
+        const Word take = 0u - ((shift >> b) & 1u);
+        for (unsigned i = n; i-- > 0;) {
+            const Word moved = (x[i] << k) | (i > 0 ? x[i - 1] >> (32 - k) : 0);
+            x[i] = (moved & take) | (x[i] & ~take);
+        }
+    }
+    for (unsigned k = 1, b = 5; k < n; k *= 2, ++b) {
+        const Word take = 0u - ((shift >> b) & 1u);
+        for (unsigned i = n; i-- > 0;) {
+            const Word moved = i >= k ? x[i - k] : 0;
+            x[i] = (moved & take) | (x[i] & ~take);
+        }
+    }
+}
+
+// The same toward the bottom.
+void ShiftRightSecret(Word *x, unsigned n, Word shift) noexcept {
+    for (unsigned k = 1, b = 0; k < 32; k *= 2, ++b) {
+        const Word take = 0u - ((shift >> b) & 1u);
+        for (unsigned i = 0; i < n; ++i) {
+            const Word moved = (x[i] >> k) | (i + 1 < n ? x[i + 1] << (32 - k) : 0);
+            x[i] = (moved & take) | (x[i] & ~take);
+        }
+    }
+    for (unsigned k = 1, b = 5; k < n; k *= 2, ++b) {
+        const Word take = 0u - ((shift >> b) & 1u);
+        for (unsigned i = 0; i < n; ++i) {
+            const Word moved = i + k < n ? x[i + k] : 0;
+            x[i] = (moved & take) | (x[i] & ~take);
+        }
+    }
+}
+
+// floor((hi 2^32 + lo) / d) for hi <= d, capped at 2^32 - 1 (the estimate
+// of Knuth's Algorithm D, TAOCP vol. 2, 4.3.1, step D3, with a normalised
+// d).  CT: restoring division one bit at a time, no division instruction
+// (whose time depends on its operands on many processors).
+Word EstimateDigit(Word hi, Word lo, Word d) noexcept {
+    const Word equal = NonZeroMask(hi ^ d) + 1;  // 1 when hi = d: the cap
+    DWord rem = hi & (equal - 1);
+    Word q = 0;
+    for (int i = 31; i >= 0; --i) {
+        rem = (rem << 1) | ((lo >> i) & 1u);
+        const DWord fits = ((rem - d) >> 63) ^ 1u;  // rem < 2d: one subtraction
+        rem -= d & (0 - fits);
+        q |= static_cast<Word>(fits) << i;
+    }
+    return q | (0u - equal);
 }
 
 }  // namespace
 
 void ReduceSecret(const Word *u, unsigned bits, const Word *m, unsigned words,
-                  unsigned floorWords, Word *out) noexcept {
-    Wiped<ReduceState> s;
-    // r < 2m after each shift: one word above m, in whole limbs.
-    const unsigned limbs = (words + 1 + kWordsPerLimb - 1) / kWordsPerLimb;
-    ToLimbs(m, words, s->m, limbs);
-    // The top bits, below m's lower bound 2^(32 floorWords), are already
-    // reduced: they are taken in as they are.
-    const unsigned direct = bits < 32 * floorWords ? bits : 32 * floorWords;
-    const unsigned rest = bits - direct;
-    for (unsigned b = 0; b < direct; ++b) {
-        const unsigned i = rest + b;
-        s->top[b / 32] |= ((u[i / 32] >> (i % 32)) & 1u) << (b % 32);
-    }
-    ToLimbs(s->top, words, s->r, limbs);
-    for (unsigned i = rest; i-- > 0;) {
-        Limb carry = (u[i / 32] >> (i % 32)) & 1u;
-        for (unsigned j = 0; j < limbs; ++j) {
-            const Limb v = s->r[j];
-            s->r[j] = (v << 1) | carry;
-            carry = v >> (kLimbBits - 1);
+                  Word *out) noexcept {
+    Wiped<DivideState> s;
+    const unsigned n = words;
+    const unsigned uWords = (bits + 31) / 32;
+    for (unsigned i = 0; i < uWords; ++i) s->u[i] = u[i];
+    if (bits % 32 != 0) s->u[uWords - 1] &= (1u << (bits % 32)) - 1;
+    for (unsigned i = 0; i < n; ++i) s->m[i] = m[i];
+
+    // Normalise: m's top bit at the top of its n words, u shifted alike
+    // (into n more words); then (u 2^s) mod (m 2^s) = (u mod m) 2^s.
+    const Word shift = LeadingZeros(s->m, n);
+    ShiftLeftSecret(s->m, n, shift);
+    ShiftLeftSecret(s->u, uWords + n, shift);
+
+    // Algorithm D one dividend word at a time, r < m throughout: the digit
+    // estimate is at most two too large (m normalised), and each of two
+    // masked add-backs undoes one.
+    const Word top = s->m[n - 1];
+    for (unsigned i = uWords + n; i-- > 0;) {
+        for (unsigned j = n + 1; j-- > 1;) s->r[j] = s->r[j - 1];
+        s->r[0] = s->u[i];
+        s->r[n + 1] = 0;
+        const DWord q = EstimateDigit(s->r[n], s->r[n - 1], top);
+        DWord carry = 0;
+        Word borrow = 0;
+        for (unsigned j = 0; j <= n + 1; ++j) {
+            const DWord p = (j < n ? q * s->m[j] : 0) + carry;
+            carry = p >> 32;
+            const DWord d = DWord{s->r[j]} - static_cast<Word>(p) - borrow;
+            s->r[j] = static_cast<Word>(d);
+            borrow = static_cast<Word>(d >> 63);
         }
-        // r < 2m here, so one subtraction brings it below m.
-        Limb borrow = 0;
-        for (unsigned j = 0; j < limbs; ++j) {
-            const Limb x = s->r[j];
-            const Limb d = x - s->m[j];
-            const Limb b1 = static_cast<Limb>(x < s->m[j]);
-            s->t[j] = d - borrow;
-            borrow = b1 | static_cast<Limb>(d < borrow);
+        for (int fix = 0; fix < 2; ++fix) {
+            const Word negative = 0u - (s->r[n + 1] >> 31);
+            DWord c = 0;
+            for (unsigned j = 0; j <= n + 1; ++j) {
+                const DWord t = DWord{s->r[j]} + (j < n ? s->m[j] & negative : 0) + c;
+                s->r[j] = static_cast<Word>(t);
+                c = t >> 32;
+            }
         }
-        const Limb keep = borrow - 1;  // all ones when r >= m
-        for (unsigned j = 0; j < limbs; ++j) s->r[j] = (s->t[j] & keep) | (s->r[j] & ~keep);
     }
-    for (unsigned i = 0; i < words; ++i)
-        out[i] = static_cast<Word>(s->r[i / kWordsPerLimb] >> (32 * (i % kWordsPerLimb)));
+    ShiftRightSecret(s->r, n, shift);
+    for (unsigned i = 0; i < n; ++i) out[i] = s->r[i];
 }
 
 }  // namespace bn
@@ -144,7 +214,7 @@ Word CondSub(Word *x, const Word *y, Word *scratch, unsigned n) {
 void ReduceBits(const Word *u, unsigned bits, const BigNum *m, BigNum *dst) {
     const unsigned n = ModulusWords(m);
     Word out[kBnWords];
-    bn::ReduceSecret(u, bits, m->w, n, n - 1, out);
+    bn::ReduceSecret(u, bits, m->w, n, out);
     BnZero(dst);
     for (unsigned j = 0; j < n; ++j) dst->w[j] = out[j];
     Wipe(out, sizeof out);

@@ -38,18 +38,24 @@ std::uint32_t OddAboveOne(const BigNum *x) noexcept;
 std::uint32_t FitsWords(const BigNum *x, unsigned words) noexcept;
 
 // out = u mod m for the `bits` low bits of u (words above are not read), m
-// being `words` words long with a zero word allowed on top, nonzero.  One
-// shift and one masked subtraction per bit; the first bits, which cannot
-// reach m's lower bound 2^(32 (floorWords)), are taken in without either.
-// out gets `words` words.  CT: the time follows bits, words and floorWords
-// only; m and u are used only through masks.  (bignum_secret.cpp)
+// being `words` words (1..64) and nonzero (a zero word on top allowed); u
+// has at most 128 words.  Knuth's Algorithm D on a modulus normalised by a
+// masked shift, with masked digit corrections.  out gets `words` words.
+// CT: the time follows bits and words only; m and u are used only through
+// masks and shifts.  (bignum_secret.cpp)
 void ReduceSecret(const Word *u, unsigned bits, const Word *m, unsigned words,
-                  unsigned floorWords, Word *out) noexcept;
+                  Word *out) noexcept;
+
+// The largest window of the fixed-window exponentiation.
+inline constexpr unsigned kSecretWindowMax = 5;
 
 // Montgomery arithmetic modulo an odd m above 1 of width class W, R =
-// 2^(32 W).  W > 8 also requires m >= 2^(16 W) (its top word at W/2 or
-// above), as the width class guarantees.  Every member is working state, so
-// wiping the object wipes every trace of the operands.  (bignum_exp.cpp)
+// 2^(32 W), and the fixed-window exponentiation on it.  W > 8 also
+// requires m >= 2^(16 W) (its top word at W/2 or above), as the width class
+// guarantees.  Every member is working state, so wiping the object wipes
+// every trace of the operands; keeping the table and the running power in
+// the same object as the modulus also lets the compiler see that they do
+// not overlap.  (bignum_exp.cpp)
 template <unsigned W>
 struct SecretModulus {
     static constexpr unsigned L = W / kWordsPerLimb;
@@ -60,11 +66,17 @@ struct SecretModulus {
     Limb chunk[L];
     Limb sum[L];
     Limb diff[L];
+    Limb acc[L];  // the power: base R mod m before Pow, base^e R mod m after
 
     // Takes m from its low W words and prepares R mod m (by modular
     // doublings from 2^(16 W), or from 1 for W = 8) and R^2 mod m (by
     // squaring 2R mod m log2(32 W) times), without division.
+    // CT: for a secret m.
     void Init(const Word *m) noexcept;
+
+    // The same for a public m, with R^2 mod m by one long division.
+    // CT: not constant-time in m.
+    void InitPublic(const Word *m) noexcept;
 
     // out = v R mod m for the number v of `words` words (any value, also at
     // or above m): Horner's rule over its W-word chunks, each brought in by
@@ -78,27 +90,15 @@ struct SecretModulus {
     // out = (a + b) mod m and (a - b) mod m for a, b below m.
     void AddMod(const Limb *a, const Limb *b, Limb *out) noexcept;
     void SubMod(const Limb *a, const Limb *b, Limb *out) noexcept;
+
+    // acc = acc^e over the exponent bits 0 .. bits - 1 (e must be below
+    // 2^bits; bits 1..2048), in the Montgomery domain: a fixed window,
+    // whatever the exponent's value, reading every table entry at each
+    // lookup.  Leading zero windows multiply by the entry for 1.
+    // CT: the sequence of products and the memory touched depend on bits
+    // only.
+    void Pow(const Word *e, unsigned bits) noexcept;
 };
-
-// The table of the fixed window and the running power.
-inline constexpr unsigned kSecretWindowMax = 5;
-
-template <unsigned W>
-struct SecretPowerState {
-    static constexpr unsigned L = W / kWordsPerLimb;
-    Limb table[1u << kSecretWindowMax][L];  // base^i R mod m
-    Limb pick[L];
-};
-
-// out = base^e R mod m for baseR = base R mod m, over the exponent bits
-// 0 .. bits - 1 (e must be below 2^bits; bits 1..2048): a fixed window,
-// whatever the exponent's value, with every table entry read at each
-// lookup.  Leading zero windows multiply by the entry for 1.
-// CT: the sequence of products and the memory touched depend on bits only.
-// (bignum_exp.cpp)
-template <unsigned W>
-void PowSecret(SecretModulus<W> &sm, SecretPowerState<W> &ps, const Limb *baseR, const Word *e,
-               unsigned bits, Limb *out) noexcept;
 
 // Calls f.template operator()<W>() for the width class W (8, 16, 32, 64),
 // which must be public.
