@@ -141,11 +141,13 @@ BigNum *BnModInverse(BigNum *x, const BigNum *m);
 // recombination: out = m2 + q ((m1 - m2) qinv mod p) with m1 = c^dp mod p
 // and m2 = c^dq mod q; BnCrtExpD derives dp = d mod (p - 1) and
 // dq = d mod (q - 1) first.  out may be c.
-// CT: constant-time in c, p, q, dp, dq, d and qinv for every record shaped
+// CT: constant-time in p, q, dp, dq, d and qinv for every record shaped
 // like a key, apart from the declassified facts that say so: the width
-// classes of p and q, that both are odd and above 1, and (BnCrtExp) that dp
-// and dq fit the width classes of their primes.  Every RSA key has that
-// shape; other records get the same result the variable-time way.
+// classes of p and q, that both are odd and above 1, that p is below
+// 2^2047, and that qinv (and for BnCrtExp dp and dq) fit the width classes
+// of their primes.  Every RSA key has that shape; other records get the
+// same result the variable-time way.  c is public (its length sets the
+// work of its reductions).
 BigNum *BnCrtExp(BigNum *out, const BigNum *c, const BigNum *p, const BigNum *q,
                  const BigNum *dp, const BigNum *dq, const BigNum *qinv);
 BigNum *BnCrtExpD(BigNum *out, const BigNum *c, const BigNum *d, const BigNum *p,

@@ -1,8 +1,9 @@
 // The RSA private-key operation by the Chinese remainder theorem, with
 // Garner's recombination (PKCS #1 v2.2, RFC 8017, 5.1.2 step 2.b).
 //
-// A record shaped like a key (both primes odd and above 1, the prime
-// exponents and the coefficient within their primes' width classes) takes
+// A record shaped like a key (both primes odd and above 1, p below 2^2047,
+// the prime exponents and the coefficient within their primes' width
+// classes) takes
 // the constant-time path: both halves in the Montgomery arithmetic of
 // bignum_secret.h, the difference m1 - m2 and the product with qinv modulo
 // p in the Montgomery domain, q h + m2 by a product over the public width
@@ -38,7 +39,8 @@ struct CrtState {
 // out = c^d mod p*q from m1 = c^dp mod p and m2 = c^dq mod q:
 // h = (m1 - m2) * qinv mod p, out = m2 + q * h.
 // CT: not constant-time; only for records that are no key (a prime that is
-// even or below 2, an exponent or coefficient wider than its prime).
+// even or below 2, an exponent or coefficient wider than its prime, p of
+// 2048 bits).
 BigNum *RecombinePlain(CrtState &s, BigNum *out, const BigNum *c, const BigNum *p,
                        const BigNum *q, const BigNum *dp, const BigNum *dq, const BigNum *qinv) {
     BnMod(c, p, &s.cp);
@@ -104,6 +106,14 @@ void GarnerModP(const BigNum *c, unsigned cWords, const BigNum *p, const BigNum 
     Store(s, s.y, h);
 }
 
+// 1 when p and q are odd and above 1 and p is below 2^2047.  The plain
+// method tests h = m1 - (m2 mod p) for a sign by its bit 2047, which is the
+// sign only while p is below 2^2047 (a record field holds 1024 bits).
+// CT: masks only.
+std::uint32_t KeyShapedPrimes(const BigNum *p, const BigNum *q) {
+    return bn::OddAboveOne(p) & bn::OddAboveOne(q) & ((p->w[kBnWords - 1] >> 31) ^ 1u);
+}
+
 struct SecretCrtState {
     BigNum m2;
     BigNum h;
@@ -160,8 +170,8 @@ BigNum *BnCrtExp(BigNum *out, const BigNum *c, const BigNum *p, const BigNum *q,
     // record is shaped like a key, which every key is.
     const Shape shape = {Declassified(bn::WidthClassOf(p)), Declassified(bn::WidthClassOf(q))};
     const std::uint32_t keyShaped = Declassified(
-        bn::OddAboveOne(p) & bn::OddAboveOne(q) & bn::FitsWords(dp, shape.wp) &
-        bn::FitsWords(dq, shape.wq) & bn::FitsWords(qinv, shape.wp));
+        KeyShapedPrimes(p, q) & bn::FitsWords(dp, shape.wp) & bn::FitsWords(dq, shape.wq) &
+        bn::FitsWords(qinv, shape.wp));
     if (keyShaped == 0) {
         Wiped<CrtState> s;
         return RecombinePlain(*s, out, c, p, q, dp, dq, qinv);
@@ -175,8 +185,8 @@ BigNum *BnCrtExpD(BigNum *out, const BigNum *c, const BigNum *d, const BigNum *p
     // CT: declassified as in BnCrtExp; the derived exponents are below
     // their primes by construction.
     const Shape shape = {Declassified(bn::WidthClassOf(p)), Declassified(bn::WidthClassOf(q))};
-    const std::uint32_t keyShaped = Declassified(bn::OddAboveOne(p) & bn::OddAboveOne(q) &
-                                                 bn::FitsWords(qinv, shape.wp));
+    const std::uint32_t keyShaped =
+        Declassified(KeyShapedPrimes(p, q) & bn::FitsWords(qinv, shape.wp));
     if (keyShaped == 0) {
         Wiped<CrtState> s;
         BnSubWord(p, 1, &s->h);
