@@ -90,6 +90,8 @@ void PowerModQ(const BigNum *c, unsigned cWords, const BigNum *q, const BigNum *
 // h = (c^dp - m2) qinv mod p, for p of width class W, dp and qinv below
 // 2^(32 W) and m2 below 2^(32 mWords).  m1 = c^dp stays in the Montgomery
 // domain: (m1 R - m2 R) times qinv R is (m1 - m2) qinv R.
+// CT: as PowerModQ; the difference is a masked subtraction (no sign
+// branch, no test of m1 = m2).
 template <unsigned W>
 void GarnerModP(const BigNum *c, unsigned cWords, const BigNum *p, const BigNum *dp,
                 const BigNum *m2, unsigned mWords, const BigNum *qinv, BigNum *h) {
@@ -128,7 +130,9 @@ struct Shape {
     std::uint32_t wq;
 };
 
-// out = m2 + q h; every input is read before out is written.
+// out = m2 + q h, with m2 and h from the two halves; every input is read
+// before out is written.  CT: the work follows the public width classes
+// and the length of c only.
 BigNum *RecombineSecret(SecretCrtState &s, BigNum *out, const BigNum *c, const BigNum *p,
                         const BigNum *q, const BigNum *dp, const BigNum *dq, const BigNum *qinv,
                         Shape shape) {

@@ -7,7 +7,8 @@
 // from these.
 //
 // CT: nothing here branches on, or indexes memory by, the values it works
-// on.  What the work depends on is public by construction: the width class
+// on (InitPublic, for public moduli, apart).  What the work depends on is
+// public by construction: the width class
 // W of the modulus (a template parameter), word counts and exponent bit
 // counts given by the caller.  Facts about a secret modulus that choose a
 // path (its width class, whether it is odd and above 1) are computed here
@@ -81,13 +82,15 @@ struct SecretModulus {
     // out = v R mod m for the number v of `words` words (any value, also at
     // or above m): Horner's rule over its W-word chunks, each brought in by
     // a product with R^2.  That product has one factor below R and one below
-    // m, within the bound (below m R) that Montgomery's reduction requires.
+    // m, within the bound (below m R) that Montgomery's reduction requires
+    // of every kernel.  CT: the work follows `words` only.
     void ToMont(const Word *v, unsigned words, Limb *out) noexcept;
 
-    // out = a / R mod m: back from the Montgomery domain.
+    // out = a / R mod m: back from the Montgomery domain.  CT.
     void FromMont(const Limb *a, Limb *out) noexcept;
 
-    // out = (a + b) mod m and (a - b) mod m for a, b below m.
+    // out = (a + b) mod m and (a - b) mod m for a, b below m.  CT: one
+    // subtraction or addition of m, kept by a mask.
     void AddMod(const Limb *a, const Limb *b, Limb *out) noexcept;
     void SubMod(const Limb *a, const Limb *b, Limb *out) noexcept;
 
