@@ -7,7 +7,8 @@
 // and marks what it is given as defined.
 //
 // It runs the RSA private operation of every layout at 512, 1024 and 2048
-// bits, DSA signing with x (and with x and k through DsaSignWithK) and
+// bits (and records the range checks refuse), DSA signing with x (also with
+// a secret generator state, and with x and k through DsaSignWithK) and
 // Diffie-Hellman derivation with x, marks the outputs defined again and
 // checks them.  It counts memcheck's reports around each operation, prints
 // them, and fails on any.  Outside valgrind it fails at once: a check that
@@ -235,7 +236,7 @@ void DsaChecks() {
     });
 
     // k from a generator whose state is secret: the draw and the
-    // derivation of k (FIPS 186-2's G, or the wide reduction) included.
+    // derivation of k (FIPS 186-2's G, for this 160-bit q) included.
     Run("DSA sign, x and the generator secret", [&] {
         xqtest::Random random(9);
         auto *state = static_cast<std::uint8_t *>(random.get()) + 4;  // V, then the block
