@@ -35,12 +35,16 @@
 #include "support/random_context.h"
 
 // xq::Declassify(const void *, std::size_t), wrapped (valgrind's function
-// wrapping; the name is the Itanium C++ mangling, Z-encoded: "ZZ" for "Z").
-// NONE is the soname valgrind gives the main program, into which the test
-// build of the library is linked statically.
-static_assert(sizeof(std::size_t) == 8, "the wrapped name below is the LP64 mangling");
-extern "C" __attribute__((used)) void I_WRAP_SONAME_FNNAME_ZZ(NONE, _ZZN2xq10DeclassifyEPKvm)(
-    const void *p, std::size_t n) {
+// wrapping; the name is the Itanium C++ mangling, Z-encoded: "ZZ" for "Z";
+// std::size_t is unsigned long, "m", or unsigned int, "j").  NONE is the
+// soname valgrind gives the main program, into which the test build of the
+// library is linked statically.
+#if SIZE_MAX == UINT64_MAX
+#define XQ_DECLASSIFY_WRAPPER I_WRAP_SONAME_FNNAME_ZZ(NONE, _ZZN2xq10DeclassifyEPKvm)
+#else
+#define XQ_DECLASSIFY_WRAPPER I_WRAP_SONAME_FNNAME_ZZ(NONE, _ZZN2xq10DeclassifyEPKvj)
+#endif
+extern "C" __attribute__((used)) void XQ_DECLASSIFY_WRAPPER(const void *p, std::size_t n) {
     OrigFn fn;
     VALGRIND_GET_ORIG_FN(fn);
     CALL_FN_v_WW(fn, p, n);
