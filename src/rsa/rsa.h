@@ -124,6 +124,8 @@ std::uint32_t RsaCopyFromFull(std::uint8_t *record, std::uint32_t length,
 // zero bytes (1 for y = 0).  in, inLen: x, big-endian, 1..256 bytes.
 // Returns 0, or XQ_ERR_RSA_DATA (inLen 0 or above 256, x >= n, e >= n); on
 // failure neither out nor *outLen is written.  Wipes every working number.
+// CT: not constant-time; it is the public operation (RsaPrivateOp runs
+// layout 514 with d constant-time).
 std::uint32_t RsaPublicOp(std::uint8_t *out, std::uint32_t *outLen, const std::uint8_t *in,
                           std::uint32_t inLen, const std::uint8_t *key) noexcept;
 
@@ -135,11 +137,15 @@ std::uint32_t RsaPublicKeyOp(std::uint8_t *out, std::uint32_t *outLen, const std
                              std::uint32_t keyLen) noexcept;
 
 // The private operation on any private layout, chosen by keyLen: layout 514
-// as RsaPublicOp; 642 and 1154 by the Chinese remainder method deriving the
+// with the result of RsaPublicOp; 642 and 1154 by the Chinese remainder method deriving the
 // prime exponents from d; 644 and 1410 with the stored prime exponents.
 // Returns as RsaPublicOp, and also XQ_ERR_PRIVKEY_LEN for an unknown keyLen
 // and XQ_ERR_RSA_DATA for a record whose prime1 or prime2 is 0, or 1 in the
 // layouts that derive the prime exponents from d (642, 1154).
+// CT: constant-time in d, p, q, the prime exponents and the coefficient;
+// public are the input, n, the width classes of n and of the primes, the
+// outcomes of the range checks, and the result and its length (details in
+// primitives.cpp and at BnCrtExp).
 std::uint32_t RsaPrivateOp(std::uint8_t *out, std::uint32_t *outLen, const std::uint8_t *in,
                            std::uint32_t inLen, const std::uint8_t *key,
                            std::uint32_t keyLen) noexcept;
