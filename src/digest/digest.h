@@ -53,6 +53,31 @@ std::uint32_t Sha1Update(Sha1State *state, const std::uint8_t *data, std::uint32
 // Writes 20 bytes and sets *outLen to 20.
 std::uint32_t Sha1Final(Sha1State *state, std::uint8_t *out, std::uint32_t *outLen);
 
+// The SHA-1 compression kernels.  The portable one runs everywhere; the
+// SHA-NI one uses the processor's SHA-1 instructions (x86 with SHA, SSSE3
+// and SSE4.1, platform/cpu.h).  Sha1Update and Sha1Final run the fastest
+// kernel this processor has; the ...With forms take the kernel as a
+// parameter, so that tests run each one over the same messages.  Both give
+// the same results and leave the same bytes in the state.
+enum class Sha1Kernel : std::uint32_t { kPortable, kShaNi };
+
+// True when this build has the kernel and this processor can run it.
+bool Sha1KernelAvailable(Sha1Kernel kernel) noexcept;
+
+// The kernel must be available.
+std::uint32_t Sha1UpdateWith(Sha1Kernel kernel, Sha1State *state, const std::uint8_t *data,
+                             std::uint32_t length);
+std::uint32_t Sha1FinalWith(Sha1Kernel kernel, Sha1State *state, std::uint8_t *out,
+                            std::uint32_t *outLen);
+
+#if defined(__x86_64__) || defined(__i386__)
+#define XQ_SHA1_SHANI 1
+// Folds n consecutive 64-byte blocks into h[0..4] with SHA1RNDS4,
+// SHA1NEXTE, SHA1MSG1 and SHA1MSG2; only for a processor with kSha.
+// CT: no branch or memory index depends on the data.
+void Sha1CompressShaNi(std::uint32_t *h, const std::uint8_t *blocks, std::size_t n) noexcept;
+#endif
+
 // MD5 (RFC 1321) on a bare state.
 struct Md5State {
     std::uint32_t h[4];
