@@ -32,6 +32,11 @@ struct Des3Engine {
 static_assert(sizeof(Des3Engine) == 392);
 
 // ---- DES core.  Every 8-byte key is valid; parity bits are ignored.
+// CT: not constant-time.  No branch depends on a key or on data, but the
+// block routine indexes its SP tables (2 KB) and permutation tables with
+// key- and data-dependent bytes, and the schedule builders index theirs
+// with key bits, so cache timing on a shared processor can reveal them.
+// The mode routines below add no dependence of their own.
 DesSchedule *DesMakeEncryptSchedule(const std::uint8_t key[8], DesSchedule *schedule);
 DesSchedule *DesMakeDecryptSchedule(const std::uint8_t key[8], DesSchedule *schedule);
 // Encrypts or decrypts (by the schedule) one block; out may equal in.

@@ -129,7 +129,7 @@ const DigestRow *DigestRowOf(const DigestContext *c) noexcept {
 }
 
 std::uint32_t DigestInit(DigestContext *c, std::uint32_t algorithm) noexcept {
-    std::memset(c, 0, sizeof *c);
+    Wipe(c, sizeof *c);
     c->id = algorithm;
     const DigestRow *row = FindDigestRow(algorithm);
     if (row == nullptr) return XQ_ERR_DIGEST_ALG;

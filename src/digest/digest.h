@@ -38,6 +38,10 @@ struct DigestRow {
     DigestSetPadFn setPadMethod = nullptr;  // none: XQ_ERR_UNSUPPORTED
 };
 
+// CT: SHA-1, MD5 and the RIPEMDs take no branch and index no table on the
+// data (only its length decides their work); MD2 indexes its S-box with
+// data bytes, so its timing on a shared processor can reveal them.
+
 // SHA-1 (FIPS 180-1) on a bare 96-byte state.
 struct Sha1State {
     std::uint32_t h[5];

@@ -96,7 +96,10 @@ struct MerkleDamgard {
             s->buffered += length;
             return;
         }
-        std::memcpy(s->buffer + s->buffered, data, room);
+        if (room == kBlock)
+            std::memcpy(s->buffer, data, kBlock);  // a known length: copied inline
+        else
+            std::memcpy(s->buffer + s->buffered, data, room);
         compress(s->h, s->buffer, 1);
         data += room;
         length -= room;

@@ -16,7 +16,12 @@ namespace xq {
 // ones (memset), followed by an empty assembler statement that takes p and
 // clobbers memory: the compiler must assume it reads the n bytes, so it
 // cannot drop the stores as dead even when p is about to go out of scope.
+// Above 64 bytes the length is hidden from the compiler as well: it would
+// expand a known length inline as a string store (rep stos), whose start-up
+// costs several times what the C library's vector memset takes for the
+// contexts and states wiped here.
 inline void Wipe(void *p, std::size_t n) noexcept {
+    if (!(__builtin_constant_p(n) && n <= 64)) __asm__("" : "+r"(n));
     std::memset(p, 0, n);
     __asm__ __volatile__("" : : "r"(p) : "memory");
 }
@@ -66,7 +71,7 @@ inline constexpr ClearedByFirstUse kClearedByFirstUse{};
 template <class T>
 class Wiped {
 public:
-    Wiped() noexcept { std::memset(&value_, 0, sizeof value_); }
+    Wiped() noexcept { Wipe(&value_, sizeof value_); }
     explicit Wiped(ClearedByFirstUse) noexcept {}
     Wiped(const Wiped &) = delete;
     Wiped &operator=(const Wiped &) = delete;

@@ -182,8 +182,11 @@ void CallWithStackSkew(ShaNiCall *call) {
         "movl %%esi, %%esp\n\t"
         : "+a"(call)
         :
-        : "ecx", "edx", "esi", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5",
-          "xmm6", "xmm7");
+        : "ecx", "edx", "esi", "memory", "cc"
+#ifdef __SSE__
+          , "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7"
+#endif
+    );
 }
 
 TEST(Sha1ShaNi, RunsOnAStackAlignedToFourBytes) {
