@@ -130,6 +130,10 @@ const DigestRow *DigestRowOf(const DigestContext *c) noexcept {
 
 std::uint32_t DigestInit(DigestContext *c, std::uint32_t algorithm) noexcept {
     Wipe(c, sizeof *c);
+    return DigestInitZeroed(c, algorithm);
+}
+
+std::uint32_t DigestInitZeroed(DigestContext *c, std::uint32_t algorithm) noexcept {
     c->id = algorithm;
     const DigestRow *row = FindDigestRow(algorithm);
     if (row == nullptr) return XQ_ERR_DIGEST_ALG;

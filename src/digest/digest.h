@@ -195,6 +195,10 @@ const DigestRow *DigestRowOf(const DigestContext *context) noexcept;
 // the algorithm has no such operation and do nothing for a length or method
 // of 0.  The one-shot forms run on a context of their own that they wipe.
 std::uint32_t DigestInit(DigestContext *context, std::uint32_t algorithm) noexcept;
+// DigestInit on a context that holds nothing but zeros (one inside a MAC
+// context its Init has just cleared): the same result, without clearing it
+// a second time.
+std::uint32_t DigestInitZeroed(DigestContext *context, std::uint32_t algorithm) noexcept;
 std::uint32_t DigestUpdate(DigestContext *context, const std::uint8_t *data,
                            std::uint32_t length) noexcept;
 std::uint32_t DigestFinal(DigestContext *context, std::uint8_t *out,
