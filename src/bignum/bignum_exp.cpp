@@ -92,7 +92,7 @@ struct MontState {
 // Fixed-window exponentiation with Montgomery products for an odd modulus:
 // every window of the exponent costs the same squarings and one product.
 template <unsigned W>
-void PowMontgomery(ExpState<W> &s, unsigned bits) {
+void PowMontgomery(ExpState<W> &s, unsigned bits, bn::MontKernel kernel) {
     Wiped<MontState<W>> held;
     MontState<W> &ms = *held;
     constexpr unsigned L = MontState<W>::L;
@@ -104,7 +104,7 @@ void PowMontgomery(ExpState<W> &s, unsigned bits) {
     bn::DivRem<2 * W + 1, W>(ms.power, s.m, nullptr, ms.rr, ms.scratch);
 
     bn::WordsToLimbs<L>(s.m, mont.n);
-    mont.n0 = bn::MontgomeryFactor(mont.n[0]);
+    mont.Setup(mont.n, kernel);
     for (unsigned j = 0; j < L; ++j) ms.one[j] = 0;
     ms.one[0] = 1;
 
@@ -137,7 +137,7 @@ void PowMontgomery(ExpState<W> &s, unsigned bits) {
 // zero windows multiply by the table's entry for 1.
 template <unsigned W>
 BigNum *ModExpWidth(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
-                    unsigned secretBits = 0) {
+                    unsigned secretBits = 0, bn::MontKernel kernel = bn::MontKernel::kAuto) {
     Wiped<ExpState<W>> held;
     ExpState<W> &s = *held;
     for (unsigned i = 0; i < W; ++i) s.m[i] = mod->w[i];
@@ -149,7 +149,7 @@ BigNum *ModExpWidth(const BigNum *base, const BigNum *exp, const BigNum *mod, Bi
     const int topModWord = bn::TopWord(s.m, W);
     if (secretBits != 0 && (s.m[0] & 1u) != 0 && (topModWord > 0 || s.m[0] > 1)) {
         bn::DivRem<kBnWords, W>(s.wide, s.m, nullptr, s.base, s.wideScratch);
-        PowMontgomery(s, secretBits);
+        PowMontgomery(s, secretBits, kernel);
         for (unsigned i = 0; i < W; ++i) dst->w[i] = s.acc[i];
         return dst;
     }
@@ -168,7 +168,7 @@ BigNum *ModExpWidth(const BigNum *base, const BigNum *exp, const BigNum *mod, Bi
         int topBit = 31;
         while (((s.e[topWord] >> topBit) & 1u) == 0) --topBit;
         if ((s.m[0] & 1u) != 0)
-            PowMontgomery(s, static_cast<unsigned>(32 * topWord + topBit + 1));
+            PowMontgomery(s, static_cast<unsigned>(32 * topWord + topBit + 1), kernel);
         else
             PowPlain(s, topWord, topBit);
     }
@@ -199,27 +199,36 @@ namespace {
 // Picks the smallest width that holds the modulus and clears the words
 // above it.
 BigNum *ModExpDispatch(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
-                       unsigned secretBits) {
+                       unsigned secretBits, bn::MontKernel kernel = bn::MontKernel::kAuto) {
     const int t = bn::TopWord(mod->w, kBnWords);
     unsigned width;
     if (t < 8) {
         width = 8;
-        ModExpWidth<8>(base, exp, mod, dst, secretBits);
+        ModExpWidth<8>(base, exp, mod, dst, secretBits, kernel);
     } else if (t < 16) {
         width = 16;
-        ModExpWidth<16>(base, exp, mod, dst, secretBits);
+        ModExpWidth<16>(base, exp, mod, dst, secretBits, kernel);
     } else if (t < 32) {
         width = 32;
-        ModExpWidth<32>(base, exp, mod, dst, secretBits);
+        ModExpWidth<32>(base, exp, mod, dst, secretBits, kernel);
     } else {
         width = 64;
-        ModExpWidth<64>(base, exp, mod, dst, secretBits);
+        ModExpWidth<64>(base, exp, mod, dst, secretBits, kernel);
     }
     for (unsigned i = width; i < kBnWords; ++i) dst->w[i] = 0;
     return dst;
 }
 
 }  // namespace
+
+namespace bn {
+
+BigNum *ModExpKernel(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
+                     MontKernel kernel, std::uint32_t secretBits) {
+    return ModExpDispatch(base, exp, mod, dst, secretBits <= kBnBits ? secretBits : 0, kernel);
+}
+
+}  // namespace bn
 
 BigNum *BnModExp(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst) {
     return ModExpDispatch(base, exp, mod, dst, 0);
