@@ -1,8 +1,9 @@
 // Modular exponentiation at four widths (8, 16, 32 and 64 words), one
 // template on the word count, and the dispatcher that picks the width from
-// the modulus.  Odd moduli (every RSA, DSA and Diffie-Hellman modulus) run a
-// fixed-window exponentiation on Montgomery products; even moduli use the
-// binary method on plain products and long divisions.
+// the modulus.  Odd moduli (every RSA, DSA and Diffie-Hellman modulus) run
+// on Montgomery products: a sliding window over the exponent's own length
+// for public operands, a fixed window for secret exponents; even moduli use
+// the binary method on plain products and long divisions.
 #include "bignum/bignum.h"
 #include "bignum/bignum_core.h"
 #include "bignum/bignum_mont.h"
@@ -131,13 +132,210 @@ void PowMontgomery(ExpState<W> &s, unsigned bits, bn::MontKernel kernel) {
     bn::LimbsToWords<L>(ms.acc, s.acc);
 }
 
+// ---- public operands
+
+constexpr unsigned kMaxSlidingWindow = 6;
+
+// Bit `pos` of the exponent.
+inline unsigned ExponentBit(const BigNum *e, unsigned pos) { return (e->w[pos / 32] >> (pos % 32)) & 1u; }
+
+// The sliding window ending at bit `pos` (which is set): at most `window`
+// bits, ending at a set bit.  Returns its value (odd) and sets `length`.
+inline unsigned SlidingWindow(const BigNum *e, unsigned pos, unsigned window, unsigned &length) {
+    unsigned l = window < pos + 1 ? window : pos + 1;
+    while (ExponentBit(e, pos + 1 - l) == 0) --l;
+    unsigned v = 0;
+    for (unsigned k = 0; k < l; ++k) v = (v << 1) | ExponentBit(e, pos - k);
+    length = l;
+    return v;
+}
+
+// Products a sliding window of `window` bits costs over the exponent: one
+// per window, and for a window above 1 the table of odd powers (a square
+// and 2^(w-1) - 1 products).
+inline unsigned SlidingCost(const BigNum *e, unsigned bits, unsigned window) {
+    unsigned products = window > 1 ? 1u << (window - 1) : 0;
+    for (int pos = static_cast<int>(bits) - 1; pos >= 0;) {
+        if (ExponentBit(e, static_cast<unsigned>(pos)) == 0) {
+            --pos;
+            continue;
+        }
+        unsigned length;
+        SlidingWindow(e, static_cast<unsigned>(pos), window, length);
+        pos -= static_cast<int>(length);
+        ++products;
+    }
+    return products;
+}
+
+// The window with the fewest products: counted on the exponent itself when
+// it is short (a public exponent such as 65537 takes the binary method),
+// from the expected count of bits / (w + 1) windows when it is long.
+inline unsigned SlidingWindowBits(const BigNum *e, unsigned bits) {
+    if (bits <= 64) {
+        unsigned best = 1, bestCost = SlidingCost(e, bits, 1);
+        for (unsigned w = 2; w <= 4; ++w) {
+            const unsigned cost = SlidingCost(e, bits, w);
+            if (cost < bestCost) best = w, bestCost = cost;
+        }
+        return best;
+    }
+    if (bits <= 80) return 3;
+    if (bits <= 240) return 4;
+    if (bits <= 672) return 5;
+    return kMaxSlidingWindow;
+}
+
+template <unsigned W>
+struct PublicState {
+    static constexpr unsigned L = W / bn::kWordsPerLimb;
+    bn::Montgomery<L> mont;
+    Limb rr[L];    // R^2 mod n
+    Limb base[L];  // below n
+    Limb acc[L];
+    Limb table[1u << (kMaxSlidingWindow - 1)][L];  // base^(2i+1) R mod n
+};
+
+// out = base^e mod m for an odd m above 1, a base below m and e of `bits`
+// bits (bits >= 1), by a sliding window of odd powers.  When the last
+// window is the base itself, the last product takes the base out of the
+// Montgomery domain, so that product leaves the domain too.  CT: not
+// constant-time (the windows follow the exponent's bits); for public
+// exponents.  The modulus and its R^2 are public and left as they are;
+// everything derived from the base is wiped.
+template <unsigned W>
+void PowPublic(const Word *m, const Word *base, const BigNum *e, unsigned bits, Word *out,
+               bn::MontKernel kernel) {
+    constexpr unsigned L = PublicState<W>::L;
+    PublicState<W> ps;
+    bn::Montgomery<L> &mont = ps.mont;
+    bn::WordsToLimbs<L>(m, ps.rr);
+    mont.Setup(ps.rr, kernel);
+    mont.RSquared(ps.rr);
+    bn::WordsToLimbs<L>(base, ps.base);
+
+    const unsigned window = SlidingWindowBits(e, bits);
+    const unsigned entries = 1u << (window - 1);
+    mont.Mul(ps.base, ps.rr, ps.table[0]);
+    if (window > 1) {
+        mont.Sqr(ps.table[0], ps.acc);
+        for (unsigned i = 1; i < entries; ++i) mont.Mul(ps.table[i - 1], ps.acc, ps.table[i]);
+    }
+
+    unsigned length;
+    unsigned pos = bits - 1;
+    unsigned v = SlidingWindow(e, pos, window, length);
+    for (unsigned j = 0; j < L; ++j) ps.acc[j] = ps.table[v >> 1][j];
+    bool plain = false;
+    for (int next = static_cast<int>(pos) - static_cast<int>(length); next >= 0;) {
+        pos = static_cast<unsigned>(next);
+        if (ExponentBit(e, pos) == 0) {
+            mont.Sqr(ps.acc, ps.acc);
+            --next;
+            continue;
+        }
+        v = SlidingWindow(e, pos, window, length);
+        for (unsigned k = 0; k < length; ++k) mont.Sqr(ps.acc, ps.acc);
+        next -= static_cast<int>(length);
+        if (next < 0 && v == 1) {
+            mont.Mul(ps.acc, ps.base, ps.acc);
+            plain = true;
+        } else {
+            mont.Mul(ps.acc, ps.table[v >> 1], ps.acc);
+        }
+    }
+    if (!plain) mont.Redc(ps.acc, ps.acc);
+    bn::LimbsToWords<L>(ps.acc, out);
+
+    Wipe(mont.t, sizeof mont.t);
+    Wipe(mont.m, sizeof mont.m);
+    Wipe(mont.r, sizeof mont.r);
+    Wipe(mont.diff, sizeof mont.diff);
+    Wipe(ps.base, sizeof ps.base);
+    Wipe(ps.acc, sizeof ps.acc);
+    Wipe(ps.table, entries * sizeof ps.table[0]);
+}
+
+// Whether the base is below the modulus of W words (the common case, in
+// which it needs no reduction).
+template <unsigned W>
+bool BaseBelow(const BigNum *base, const Word *m) {
+    for (unsigned i = W; i < kBnWords; ++i)
+        if (base->w[i] != 0) return false;
+    for (unsigned i = W; i-- > 0;)
+        if (base->w[i] != m[i]) return base->w[i] < m[i];
+    return false;
+}
+
+template <unsigned W>
+struct BaseReduction {
+    Word m[W];
+    Word wide[kBnWords];
+    bn::DivScratch<kBnWords, W> scratch;
+};
+
+// The public form of the width-W exponentiation: writes words 0..W-1 of
+// dst only.  What is wiped is what derives from the base.
+template <unsigned W>
+BigNum *ModExpPublic(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
+                     bn::MontKernel kernel) {
+    Word m[W];
+    for (unsigned i = 0; i < W; ++i) m[i] = mod->w[i];
+    const int topModWord = bn::TopWord(m, W);
+    const int topWord = bn::TopWord(exp->w, kBnWords);
+    Word result[W] = {};
+    if (topModWord < 0) {
+        // Zero modulus: no residue class to compute in; the result is 0.
+    } else if (topWord < 0) {
+        // x^0 = 1 for every modulus, 1 included.
+        result[0] = 1;
+    } else if (topModWord == 0 && m[0] == 1) {
+        // Every power is 0 modulo 1.
+    } else if ((m[0] & 1u) == 0) {
+        Wiped<ExpState<W>> held;
+        ExpState<W> &s = *held;
+        for (unsigned i = 0; i < W; ++i) s.m[i] = m[i];
+        for (unsigned i = 0; i < kBnWords; ++i) {
+            s.wide[i] = base->w[i];
+            s.e[i] = exp->w[i];
+        }
+        bn::DivRem<kBnWords, W>(s.wide, s.m, nullptr, s.base, s.wideScratch);
+        int topBit = 31;
+        while (((s.e[topWord] >> topBit) & 1u) == 0) --topBit;
+        PowPlain(s, topWord, topBit);
+        for (unsigned i = 0; i < W; ++i) result[i] = s.acc[i];
+    } else {
+        int topBit = 31;
+        while (((exp->w[topWord] >> topBit) & 1u) == 0) --topBit;
+        // A base at or above the modulus (including words above W) is
+        // reduced first, so the power is always the true one.
+        Word b[W];
+        if (BaseBelow<W>(base, m)) {
+            for (unsigned i = 0; i < W; ++i) b[i] = base->w[i];
+        } else {
+            Wiped<BaseReduction<W>> held;
+            for (unsigned i = 0; i < W; ++i) held->m[i] = m[i];
+            for (unsigned i = 0; i < kBnWords; ++i) held->wide[i] = base->w[i];
+            bn::DivRem<kBnWords, W>(held->wide, held->m, nullptr, b, held->scratch);
+        }
+        PowPublic<W>(m, b, exp, static_cast<unsigned>(32 * topWord + topBit + 1), result, kernel);
+        Wipe(b, sizeof b);
+    }
+    for (unsigned i = 0; i < W; ++i) dst->w[i] = result[i];
+    Wipe(result, sizeof result);
+    return dst;
+}
+
 // Writes words 0..W-1 of dst only.  With secretBits nonzero and an odd
 // modulus above 1, the exponent (below 2^secretBits) is not examined: the
 // fixed window runs over secretBits bits whatever its value, and leading
-// zero windows multiply by the table's entry for 1.
+// zero windows multiply by the table's entry for 1.  Otherwise the
+// operands are public (ModExpPublic).
 template <unsigned W>
 BigNum *ModExpWidth(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
                     unsigned secretBits = 0, bn::MontKernel kernel = bn::MontKernel::kAuto) {
+    const bool oddAboveOne = (mod->w[0] & 1u) != 0 && (bn::TopWord(mod->w, W) > 0 || mod->w[0] > 1);
+    if (secretBits == 0 || !oddAboveOne) return ModExpPublic<W>(base, exp, mod, dst, kernel);
     Wiped<ExpState<W>> held;
     ExpState<W> &s = *held;
     for (unsigned i = 0; i < W; ++i) s.m[i] = mod->w[i];
@@ -145,33 +343,8 @@ BigNum *ModExpWidth(const BigNum *base, const BigNum *exp, const BigNum *mod, Bi
         s.e[i] = exp->w[i];
         s.wide[i] = base->w[i];
     }
-
-    const int topModWord = bn::TopWord(s.m, W);
-    if (secretBits != 0 && (s.m[0] & 1u) != 0 && (topModWord > 0 || s.m[0] > 1)) {
-        bn::DivRem<kBnWords, W>(s.wide, s.m, nullptr, s.base, s.wideScratch);
-        PowMontgomery(s, secretBits, kernel);
-        for (unsigned i = 0; i < W; ++i) dst->w[i] = s.acc[i];
-        return dst;
-    }
-    const int topWord = bn::TopWord(s.e, kBnWords);
-    if (topModWord < 0) {
-        // Zero modulus: no residue class to compute in; the result is 0.
-        for (unsigned i = 0; i < W; ++i) s.acc[i] = 0;
-    } else if (topWord < 0) {
-        // x^0 = 1 for every modulus, 1 included.
-        for (unsigned i = 0; i < W; ++i) s.acc[i] = 0;
-        s.acc[0] = 1;
-    } else {
-        // A base at or above the modulus (including words above W) is
-        // reduced first, so the power is always the true one.
-        bn::DivRem<kBnWords, W>(s.wide, s.m, nullptr, s.base, s.wideScratch);
-        int topBit = 31;
-        while (((s.e[topWord] >> topBit) & 1u) == 0) --topBit;
-        if ((s.m[0] & 1u) != 0)
-            PowMontgomery(s, static_cast<unsigned>(32 * topWord + topBit + 1), kernel);
-        else
-            PowPlain(s, topWord, topBit);
-    }
+    bn::DivRem<kBnWords, W>(s.wide, s.m, nullptr, s.base, s.wideScratch);
+    PowMontgomery(s, secretBits, kernel);
     for (unsigned i = 0; i < W; ++i) dst->w[i] = s.acc[i];
     return dst;
 }
