@@ -197,12 +197,13 @@ struct PublicState {
 };
 
 // out = base^e mod m for an odd m above 1, a base below m and e of `bits`
-// bits (bits >= 1), by a sliding window of odd powers.  When the last
-// window is the base itself, the last product takes the base out of the
-// Montgomery domain, so that product leaves the domain too.  CT: not
-// constant-time (the windows follow the exponent's bits); for public
-// exponents.  The modulus and its R^2 are public and left as they are;
-// everything derived from the base is wiped.
+// bits (bits >= 1), by a sliding window of odd powers; out is written last,
+// so it may be base or e.  When the last window is the base itself, the
+// last product takes the plain base, so that it also leaves the Montgomery
+// domain.  CT: not constant-time (the windows follow the exponent's bits,
+// R^2 is computed the variable-time way); for public exponents and
+// moduli.  The modulus and its R^2 are left as they are; everything
+// derived from the base is wiped.
 template <unsigned W>
 void PowPublic(const Word *m, const Word *base, const BigNum *e, unsigned bits, Word *out,
                bn::MontKernel kernel) {
@@ -211,7 +212,7 @@ void PowPublic(const Word *m, const Word *base, const BigNum *e, unsigned bits, 
     bn::Montgomery<L> &mont = ps.mont;
     bn::WordsToLimbs<L>(m, ps.rr);
     mont.Setup(ps.rr, kernel);
-    mont.RSquared(ps.rr);
+    mont.RSquaredPublic(ps.rr);
     bn::WordsToLimbs<L>(base, ps.base);
 
     const unsigned window = SlidingWindowBits(e, bits);
@@ -248,9 +249,11 @@ void PowPublic(const Word *m, const Word *base, const BigNum *e, unsigned bits, 
     bn::LimbsToWords<L>(ps.acc, out);
 
     Wipe(mont.t, sizeof mont.t);
-    Wipe(mont.m, sizeof mont.m);
     Wipe(mont.r, sizeof mont.r);
-    Wipe(mont.diff, sizeof mont.diff);
+    if (mont.Kernel() == bn::MontKernel::kPortable) {
+        Wipe(mont.m, sizeof mont.m);
+        Wipe(mont.diff, sizeof mont.diff);
+    }
     Wipe(ps.base, sizeof ps.base);
     Wipe(ps.acc, sizeof ps.acc);
     Wipe(ps.table, entries * sizeof ps.table[0]);
@@ -271,11 +274,13 @@ template <unsigned W>
 struct BaseReduction {
     Word m[W];
     Word wide[kBnWords];
+    Word base[W];
     bn::DivScratch<kBnWords, W> scratch;
 };
 
 // The public form of the width-W exponentiation: writes words 0..W-1 of
-// dst only.  What is wiped is what derives from the base.
+// dst only, after every read of base and exp (dst may be either).  What is
+// wiped is what derives from the base.
 template <unsigned W>
 BigNum *ModExpPublic(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
                      bn::MontKernel kernel) {
@@ -283,14 +288,14 @@ BigNum *ModExpPublic(const BigNum *base, const BigNum *exp, const BigNum *mod, B
     for (unsigned i = 0; i < W; ++i) m[i] = mod->w[i];
     const int topModWord = bn::TopWord(m, W);
     const int topWord = bn::TopWord(exp->w, kBnWords);
-    Word result[W] = {};
-    if (topModWord < 0) {
+    if (topModWord < 0 || (topWord >= 0 && topModWord == 0 && m[0] == 1)) {
         // Zero modulus: no residue class to compute in; the result is 0.
+        // Modulo 1 every power but x^0 is 0.
+        for (unsigned i = 0; i < W; ++i) dst->w[i] = 0;
     } else if (topWord < 0) {
         // x^0 = 1 for every modulus, 1 included.
-        result[0] = 1;
-    } else if (topModWord == 0 && m[0] == 1) {
-        // Every power is 0 modulo 1.
+        for (unsigned i = 0; i < W; ++i) dst->w[i] = 0;
+        dst->w[0] = 1;
     } else if ((m[0] & 1u) == 0) {
         Wiped<ExpState<W>> held;
         ExpState<W> &s = *held;
@@ -303,26 +308,23 @@ BigNum *ModExpPublic(const BigNum *base, const BigNum *exp, const BigNum *mod, B
         int topBit = 31;
         while (((s.e[topWord] >> topBit) & 1u) == 0) --topBit;
         PowPlain(s, topWord, topBit);
-        for (unsigned i = 0; i < W; ++i) result[i] = s.acc[i];
+        for (unsigned i = 0; i < W; ++i) dst->w[i] = s.acc[i];
     } else {
         int topBit = 31;
         while (((exp->w[topWord] >> topBit) & 1u) == 0) --topBit;
-        // A base at or above the modulus (including words above W) is
-        // reduced first, so the power is always the true one.
-        Word b[W];
+        const unsigned bits = static_cast<unsigned>(32 * topWord + topBit + 1);
         if (BaseBelow<W>(base, m)) {
-            for (unsigned i = 0; i < W; ++i) b[i] = base->w[i];
+            PowPublic<W>(m, base->w, exp, bits, dst->w, kernel);
         } else {
+            // A base at or above the modulus (including words above W) is
+            // reduced first, so the power is always the true one.
             Wiped<BaseReduction<W>> held;
             for (unsigned i = 0; i < W; ++i) held->m[i] = m[i];
             for (unsigned i = 0; i < kBnWords; ++i) held->wide[i] = base->w[i];
-            bn::DivRem<kBnWords, W>(held->wide, held->m, nullptr, b, held->scratch);
+            bn::DivRem<kBnWords, W>(held->wide, held->m, nullptr, held->base, held->scratch);
+            PowPublic<W>(m, held->base, exp, bits, dst->w, kernel);
         }
-        PowPublic<W>(m, b, exp, static_cast<unsigned>(32 * topWord + topBit + 1), result, kernel);
-        Wipe(b, sizeof b);
     }
-    for (unsigned i = 0; i < W; ++i) dst->w[i] = result[i];
-    Wipe(result, sizeof result);
     return dst;
 }
 

@@ -94,6 +94,9 @@ template <unsigned L>
 void Redc(const Limb *a, const Limb *n, Limb n0, Limb *t, Limb *out) noexcept;
 template <unsigned L>
 void Finish(const Limb *r, Limb carry, const Limb *n, Limb *out) noexcept;
+// x[0..L] -= q y[0..L-1] modulo 2^(64 (L + 1)).
+template <unsigned L>
+void SubMul(Limb *x, const Limb *y, Limb q) noexcept;
 }  // namespace mulx
 #endif
 
@@ -195,6 +198,109 @@ struct Montgomery {
         rr[top] = Limb{1} << bit;  // 2^(b-1)
         for (unsigned k = kLimbBits * top + bit; k < kBits + kStart; ++k) Double(rr);
         for (unsigned k = kStart; k < kBits; k *= 2) Sqr(rr, rr);
+    }
+
+    // rr = R^2 mod n as RSquared gives it, for a public n: one limb of the
+    // power at a time.  With n' = n 2^s normalised (the top bit of its top
+    // limb set) over the Ln limbs of n, x starts as 2^(kLimbBits Ln) - n'
+    // (below n'), and each step shifts x up by a limb (x slides down t, so
+    // the shift costs nothing), or at the end by s bits, and subtracts q n'.
+    // q is estimated from the top limbs of x and n' by the reciprocal of the
+    // top limb of n' (N. Moller and T. Granlund, "Improved division by
+    // invariant integers", IEEE Trans. Computers 60(2), 2011) and refined
+    // with the next limb (Knuth, TAOCP vol. 2, 4.3.1, Algorithm D, step D3),
+    // which leaves it the true quotient or, rarely, one above it; n' is
+    // then added back.  2^(2K + s) mod n' is 2^s R^2 mod n.  CT: not
+    // constant-time in n (the add-back and the limb count); the work is
+    // about one product's.
+    void RSquaredPublic(Limb *rr) noexcept {
+        unsigned ln = L;
+        while (ln > 1 && n[ln - 1] == 0) --ln;
+        unsigned shift = 0;
+        while (((n[ln - 1] << shift) >> (kLimbBits - 1)) == 0) ++shift;
+        Limb *np = m;  // n'
+        for (unsigned j = ln; j-- > 0;)
+            np[j] = (n[j] << shift) | (shift != 0 && j > 0 ? n[j - 1] >> (kLimbBits - shift) : 0);
+        const Limb d = np[ln - 1], d1 = ln > 1 ? np[ln - 2] : 0;
+        const Limb v = static_cast<Limb>(((static_cast<WideLimb>(~d) << kLimbBits) | ~Limb{0}) / d);
+        unsigned pos = 2 * L - ln;  // x is t[pos .. pos + ln - 1]
+        Limb borrow = 0;
+        for (unsigned j = 0; j < ln; ++j) {
+            t[pos + j] = static_cast<Limb>(0 - np[j] - borrow);
+            borrow = static_cast<Limb>((np[j] | borrow) != 0);
+        }
+        bool last = shift != 0;
+        for (;;) {
+            Limb *x = t;
+            if (pos > 0) {
+                x = t + --pos;  // x 2^kLimbBits over ln + 1 limbs
+                x[0] = 0;
+            } else if (last) {
+                last = false;  // x 2^shift
+                x[ln] = x[ln - 1] >> (kLimbBits - shift);
+                for (unsigned j = ln - 1; j > 0; --j) x[j] = (x[j] << shift) | (x[j - 1] >> (kLimbBits - shift));
+                x[0] <<= shift;
+            } else {
+                break;
+            }
+            const Limb u1 = x[ln], u0 = x[ln - 1], u2 = ln > 1 ? x[ln - 2] : 0;
+            Limb q = ~Limb{0};
+            if (u1 < d) {
+                // Moller and Granlund, Algorithm 4, then step D3.
+                const WideLimb p = static_cast<WideLimb>(v) * u1 +
+                                   ((static_cast<WideLimb>(u1) << kLimbBits) | u0);
+                q = static_cast<Limb>((p >> kLimbBits) + 1);
+                Limb rem = static_cast<Limb>(u0 - q * d);
+                if (rem > static_cast<Limb>(p)) {
+                    --q;
+                    rem += d;
+                }
+                if (rem >= d) {
+                    ++q;
+                    rem -= d;
+                }
+                for (int k = 0; k < 2; ++k) {
+                    if (static_cast<WideLimb>(q) * d1 <= ((static_cast<WideLimb>(rem) << kLimbBits) | u2)) break;
+                    --q;
+                    const Limb before = rem;
+                    rem += d;
+                    if (rem < before) break;  // rem reached 2^kLimbBits: no further step
+                }
+            }
+            SubMul(x, np, q, ln);
+            // x is now in [-2n', n'): its top limb is 0 exactly when x >= 0.
+            while (x[ln] != 0) {
+                Limb c = 0;
+                for (unsigned j = 0; j < ln; ++j) {
+                    const WideLimb sum = static_cast<WideLimb>(x[j]) + np[j] + c;
+                    x[j] = static_cast<Limb>(sum);
+                    c = static_cast<Limb>(sum >> kLimbBits);
+                }
+                x[ln] += c;
+            }
+        }
+        for (unsigned j = 0; j < L; ++j)
+            rr[j] = j >= ln ? 0
+                            : (t[j] >> shift) |
+                                  (shift != 0 && j + 1 < ln ? t[j + 1] << (kLimbBits - shift) : 0);
+    }
+
+    // x[0..ln] -= q y[0..ln-1] modulo 2^(kLimbBits (ln + 1)).
+    void SubMul(Limb *x, const Limb *y, Limb q, unsigned ln) noexcept {
+#if XQ_BN_MULX
+        if constexpr (kMulxBuilt)
+            if (ln == L && Kernel() == MontKernel::kMulx) return mulx::SubMul<L>(x, y, q);
+#endif
+        Limb carry = 0, sub = 0;
+        for (unsigned j = 0; j < ln; ++j) {
+            const WideLimb prod = static_cast<WideLimb>(q) * y[j] + carry;
+            carry = static_cast<Limb>(prod >> kLimbBits);
+            const Limb lo = static_cast<Limb>(prod);
+            const Limb xj = x[j];
+            x[j] = xj - lo - sub;
+            sub = static_cast<Limb>(xj < lo || (xj == lo && sub != 0));
+        }
+        x[ln] = x[ln] - carry - sub;
     }
 
     // out = r + extra R, less n when that is not below n.  The

@@ -194,6 +194,40 @@ Limb ReduceRows(Limb *t, const Limb *n, Limb n0) noexcept {
     return carry;
 }
 
+// x[0..L] -= q y[0..L-1], as x + ~(q y) + 1: the products' halves meet on
+// the overflow chain and the complemented sum is added on the carry chain,
+// which starts at 1 (SBB would disturb the overflow flag; NOT leaves both).
+template <unsigned L>
+void SubMulRow(Limb *x, const Limb *y, Limb q) noexcept {
+    asm volatile(
+        "xorl %%r8d, %%r8d\n\t"
+        "xorl %%r10d, %%r10d\n\t"
+        "stc\n\t"
+        ".set xq_y, 0\n\t"
+        ".set xq_p, 0\n\t"
+        ".rept %c[L]\n\t"
+        ".if (xq_p & 1) == 0\n\t"
+        "mulxq 8*xq_y(%[y]), %%rax, %%r9\n\t"
+        "adoxq %%r8, %%rax\n\t"
+        ".else\n\t"
+        "mulxq 8*xq_y(%[y]), %%rax, %%r8\n\t"
+        "adoxq %%r9, %%rax\n\t"
+        ".endif\n\t"
+        "notq %%rax\n\t"
+        "adcxq 8*xq_y(%[x]), %%rax\n\t"
+        "movq %%rax, 8*xq_y(%[x])\n\t"
+        ".set xq_y, xq_y + 1\n\t"
+        ".set xq_p, xq_p + 1\n\t"
+        ".endr\n\t"
+        "adoxq %%r10, %%r8\n\t"
+        "notq %%r8\n\t"
+        "adcxq 8*%c[L](%[x]), %%r8\n\t"
+        "movq %%r8, 8*%c[L](%[x])\n\t"
+        :
+        : [x] "r"(x), [y] "r"(y), "d"(q), [L] "i"(L)
+        : "rax", "r8", "r9", "r10", "cc", "memory");
+}
+
 #undef XQ_FRESH_STEP
 #undef XQ_ACC_STEP
 #undef XQ_ROW_TOP
@@ -278,6 +312,11 @@ void Sqr(const Limb *a, const Limb *n, Limb n0, Limb *t, Limb *scratch, Limb *ou
 }
 
 template <unsigned L>
+void SubMul(Limb *x, const Limb *y, Limb q) noexcept {
+    SubMulRow<L>(x, y, q);
+}
+
+template <unsigned L>
 void Redc(const Limb *a, const Limb *n, Limb n0, Limb *t, Limb *out) noexcept {
     for (unsigned i = 0; i < L; ++i) {
         t[i] = a[i];
@@ -291,7 +330,8 @@ void Redc(const Limb *a, const Limb *n, Limb n0, Limb *t, Limb *out) noexcept {
     template void Mul<L>(const Limb *, const Limb *, const Limb *, Limb, Limb *, Limb *) noexcept; \
     template void Sqr<L>(const Limb *, const Limb *, Limb, Limb *, Limb *, Limb *) noexcept;      \
     template void Redc<L>(const Limb *, const Limb *, Limb, Limb *, Limb *) noexcept;     \
-    template void Finish<L>(const Limb *, Limb, const Limb *, Limb *) noexcept;
+    template void Finish<L>(const Limb *, Limb, const Limb *, Limb *) noexcept;          \
+    template void SubMul<L>(Limb *, const Limb *, Limb) noexcept;
 XQ_MULX_WIDTH(4)
 XQ_MULX_WIDTH(8)
 XQ_MULX_WIDTH(16)

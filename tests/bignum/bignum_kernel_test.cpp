@@ -104,6 +104,8 @@ void CheckProducts(MontKernel kernel) {
         ASSERT_EQ(mont.Kernel(), kernel);
         mont.RSquared(out);
         EXPECT_EQ(FromLimbs<L>(out), ref.rr) << "R^2";
+        mont.RSquaredPublic(out);
+        EXPECT_EQ(FromLimbs<L>(out), ref.rr) << "R^2, public form";
         for (const BigNum &x : ops) {
             ToLimbs<L>(x, a);
             mont.Sqr(a, out);
