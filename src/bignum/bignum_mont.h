@@ -21,8 +21,10 @@
 
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__SIZEOF_INT128__)
 #define XQ_BN_MULX 1
+#define XQ_BN_IFMA 1
 #else
 #define XQ_BN_MULX 0
+#define XQ_BN_IFMA 0
 #endif
 
 namespace xq::bn {
@@ -98,6 +100,22 @@ void Finish(const Limb *r, Limb carry, const Limb *n, Limb *out) noexcept;
 template <unsigned L>
 void SubMul(Limb *x, const Limb *y, Limb q) noexcept;
 }  // namespace mulx
+#endif
+
+#if XQ_BN_IFMA
+// Two exponentiations modulo 1024-bit moduli at once on AVX-512 IFMA
+// (bignum_ifma.cpp), for the two halves of a 2048-bit key's
+// Chinese-remainder operation: out[s] = base[s]^exp[s] mod mod[s] for
+// s = 0, 1, each base any number of 64 words (it is reduced), each modulus
+// 32 words, odd and above 2^512, each exponent 32 words below 2^bits
+// (1 <= bits <= 1024).  out[s] (32 words) may be base[s] or exp[s].  CT:
+// constant-time in the bases, the exponents and the moduli, but for the
+// moduli's bit lengths and bits.
+namespace ifma {
+inline bool Runs() noexcept { return cpu::Has(cpu::kAvx512Ifma); }
+void PowPair(const Word *const base[2], const Word *const exp[2], unsigned bits,
+             const Word *const mod[2], Word *const out[2]) noexcept;
+}  // namespace ifma
 #endif
 
 // -n^-1 mod 2^kLimbBits for odd n0, by Newton's iteration x = x (2 - n x),
