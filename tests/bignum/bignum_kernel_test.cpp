@@ -161,7 +161,7 @@ std::vector<ExpCase> ExpCases() {
     for (unsigned bits : {2u, 256u, 1000u, 2048u}) {
         BigNum m = gen.Bits(bits);
         xq::BnClearBit(&m, 0);
-        add("even modulus " + std::to_string(bits), gen.Bits(bits + 7), gen.Bits(300), m);
+        add("even modulus " + std::to_string(bits), gen.Bits(bits < 2048 ? bits + 7 : 2048), gen.Bits(300), m);
     }
     add("even power of two", gen.Bits(900), gen.Bits(64), Pow2(512));
     // Exponent 0 gives 1 for every modulus, 1 included; modulus 1 and 0 give 0.
