@@ -2,8 +2,9 @@
 #   make demo     Release build of the library and xq in build-demo/ (no test
 #                 libraries needed), then run the demo job
 #   make install  install that build under PREFIX (default /usr/local)
-#   make test     every test: Release build in build/, then ASan+UBSan build in
-#                 build-asan/, the fast test programs under valgrind memcheck,
+#   make test     every test: Release build in build/ (with the constant-time
+#                 check of tests/ct under valgrind memcheck), then ASan+UBSan
+#                 build in build-asan/, the fast test programs under memcheck,
 #                 the thread test under ThreadSanitizer (build-tsan/), a
 #                 fixed-length replay of the fuzz corpora (build-fuzz/, clang),
 #                 then the Windows DLL under Wine when the cross tools are
@@ -62,10 +63,11 @@ test-asan:
 	$(CTEST) --test-dir build-asan --output-on-failure --no-tests=error -j $(JOBS) -LE '$(ASAN_SKIP_LABELS)'
 
 # Every fast test program of the Release build once under memcheck (the
-# slow-labelled programs stay out), two at a time; any report fails the run.
+# slow-labelled programs stay out, and test_ct, which CTest already runs
+# under memcheck), two at a time; any report fails the run.
 test-valgrind: test-release
 	@command -v $(VALGRIND) >/dev/null 2>&1 || { echo "test-valgrind: valgrind not found"; exit 1; }
-	@ls build/test_* | grep -vE '_slow$$|test_stackscan$$|\.valgrind\.log$$' | xargs -P $(JOBS) -I{} sh -c \
+	@ls build/test_* | grep -vE '_slow$$|test_stackscan$$|test_ct$$|\.valgrind\.log$$' | xargs -P $(JOBS) -I{} sh -c \
 	  '$(VALGRIND) -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
 	     {} --gtest_brief=1 >{}.valgrind.log 2>&1 \
 	   && echo "valgrind: {} clean" || { cat {}.valgrind.log; echo "valgrind: {} FAILED"; exit 255; }'
@@ -130,7 +132,10 @@ windows:
 bench:
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DXQ_BENCH=ON -DXQ_TESTS=OFF
 	$(CMAKE) --build build-bench -j $(JOBS)
-	@for b in build-bench/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b" || exit 1; done
+	@for b in build-bench/bench_*; do [ -x "$$b" ] || continue; [ "$$b" = build-bench/bench_ratios ] && continue; \
+	  echo "== $$b"; "$$b" || exit 1; done
+	@echo "== summary: XQ32 next to OpenSSL, interleaved, median of per-repetition ratios"
+	build-bench/bench_ratios
 
 clean:
 	rm -rf build build-demo build-asan build-bench build-win32 build-tsan build-fuzz

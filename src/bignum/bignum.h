@@ -137,33 +137,54 @@ BigNum *BnLcm(const BigNum *a, const BigNum *b, BigNum *dst);
 BigNum *BnLcm(BigNum *x, const BigNum *b);
 BigNum *BnModInverse(const BigNum *a, const BigNum *m, BigNum *dst);
 BigNum *BnModInverse(BigNum *x, const BigNum *m);
+// The RSA private operation by the Chinese remainder theorem, Garner's
+// recombination: out = m2 + q ((m1 - m2) qinv mod p) with m1 = c^dp mod p
+// and m2 = c^dq mod q; BnCrtExpD derives dp = d mod (p - 1) and
+// dq = d mod (q - 1) first.  out may be c.
+// CT: constant-time in p, q, dp, dq, d and qinv for every record shaped
+// like a key, apart from the declassified facts that say so: the width
+// classes of p and q, that both are odd and above 1, that p is below
+// 2^2047, and that qinv (and for BnCrtExp dp and dq) fit the width classes
+// of their primes.  Every RSA key has that shape; other records get the
+// same result the variable-time way.  c is public (its length sets the
+// work of its reductions).
 BigNum *BnCrtExp(BigNum *out, const BigNum *c, const BigNum *p, const BigNum *q,
                  const BigNum *dp, const BigNum *dq, const BigNum *qinv);
 BigNum *BnCrtExpD(BigNum *out, const BigNum *c, const BigNum *d, const BigNum *p,
                   const BigNum *q, const BigNum *qinv);
 
-// ---- secret operands (DSA's x, k, k^-1; Diffie-Hellman's x)
-// Results equal those of the plain operations.  The modulus (and the
-// exponent length) are public; the other operands are combined only with
-// masks.  CT: constant-time in the secret operands for an odd modulus above
-// 1; even moduli, 0 and 1 (never a group order) take the plain,
-// variable-time operations.
-// The exponent must be below 2^expBits: the fixed window runs over expBits
-// bits whatever its value (expBits 0 or above 2048: BnModExp).
+// ---- secret operands (RSA's private values; DSA's x, k, k^-1; Diffie-Hellman's x)
+// Results equal those of the plain operations.  The secret operands are
+// combined only with masks (the helpers are in bignum_secret.h).  A value
+// derived from secrets that must choose a path is made public explicitly,
+// through Declassify (frame/declassify.h), and says so in a CT: note.
+//
+// base^exp mod mod for an exponent below 2^expBits: a fixed window over
+// expBits bits whatever the exponent's value, the base brought in by
+// Montgomery products.  CT: constant-time in the exponent and the base;
+// the modulus is public.  Even moduli, 0 and 1 (never a key's nor a
+// group's), and expBits 0 or above 2048, take BnModExp, variable-time.
+// (Secret moduli, the RSA primes, are BnCrtExp's business.)
 BigNum *BnModExpSecret(const BigNum *base, const BigNum *exp, std::uint32_t expBits,
                        const BigNum *mod, BigNum *dst);
 // x mod m for x below 2^xBits (xBits above 2048: all of x); the time
-// follows xBits and the length of m.  CT for every nonzero m.
+// follows xBits and the length of m.  CT for every nonzero m, m public.
 BigNum *BnModSecret(const BigNum *x, std::uint32_t xBits, const BigNum *m, BigNum *dst);
 // a b mod m for a, b below m (only their words up to m's length are read).
-// CT for every nonzero m.
+// CT for every nonzero m, m public.
 BigNum *BnMulModSecret(const BigNum *a, const BigNum *b, const BigNum *m, BigNum *dst);
-// (a + b) mod m for a, b below m.  CT for every nonzero m.
+// (a + b) mod m for a, b below m.  CT for every nonzero m, m public.
 BigNum *BnAddModSecret(const BigNum *a, const BigNum *b, const BigNum *m, BigNum *dst);
 // a^-1 mod m as BnModInverse gives it, for a below m.  CT for an odd m
-// above 1, apart from one declassified bit: whether a is prime to m (when it
-// is not, BnModInverse's cofactor is computed the variable-time way).
+// above 1, m public, apart from one declassified bit: whether a is prime to
+// m (when it is not, BnModInverse's cofactor is computed the variable-time
+// way).
 BigNum *BnModInverseSecret(const BigNum *a, const BigNum *m, BigNum *dst);
+// 1 when a < b, else 0.  CT: a full-width subtraction; the result is as
+// secret as the operands.
+std::uint32_t BnLessSecret(const BigNum *a, const BigNum *b);
+// BnByteLength, computed with masks.  CT: the result is as secret as x.
+std::uint32_t BnByteLengthSecret(const BigNum *x);
 
 // ---- byte strings at the exported boundary
 std::uint32_t ByteStringLength(const std::uint8_t *bytes, std::uint32_t length);

@@ -1,12 +1,18 @@
 // Modular exponentiation at four widths (8, 16, 32 and 64 words), one
 // template on the word count, and the dispatcher that picks the width from
 // the modulus.  Odd moduli (every RSA, DSA and Diffie-Hellman modulus) run
-// on Montgomery products: a sliding window over the exponent's own length
-// for public operands, a fixed window for secret exponents; even moduli use
-// the binary method on plain products and long divisions.
+// on Montgomery products, public operands by a sliding window over the
+// exponent's own length; even moduli use the binary method on plain
+// products and long divisions.
+//
+// Secret exponents and secret moduli (the RSA primes) take a separate
+// path, the Montgomery arithmetic of bignum_secret.h defined below: bases
+// brought in by Montgomery products, a fixed window over a public bit count,
+// and for a secret modulus R^2 mod m without division.
 #include "bignum/bignum.h"
 #include "bignum/bignum_core.h"
 #include "bignum/bignum_mont.h"
+#include "bignum/bignum_secret.h"
 #include "frame/frame.h"
 
 namespace xq {
@@ -63,73 +69,6 @@ inline unsigned WindowBits(unsigned bits) {
     if (bits <= 80) return 3;
     if (bits <= 240) return 4;
     return 5;
-}
-
-constexpr unsigned kMaxWindow = 5;
-
-template <unsigned W>
-struct MontState {
-    static constexpr unsigned L = W / bn::kWordsPerLimb;
-    bn::Montgomery<L> mont;
-    Limb table[1u << kMaxWindow][L];  // base^i R mod n
-    Limb acc[L];
-    Limb pick[L];
-    Limb one[L];
-    Word power[2 * W + 1];
-    Word rr[W];
-    bn::DivScratch<2 * W + 1, W> scratch;
-
-    // pick = table[index], reading every entry so that the memory touched
-    // does not depend on the exponent.
-    void Select(unsigned index, unsigned size) {
-        for (unsigned j = 0; j < L; ++j) pick[j] = 0;
-        for (unsigned i = 0; i < size; ++i) {
-            const Limb mask = static_cast<Limb>(0 - static_cast<Limb>(i == index));
-            for (unsigned j = 0; j < L; ++j) pick[j] |= table[i][j] & mask;
-        }
-    }
-};
-
-// Fixed-window exponentiation with Montgomery products for an odd modulus:
-// every window of the exponent costs the same squarings and one product.
-template <unsigned W>
-void PowMontgomery(ExpState<W> &s, unsigned bits, bn::MontKernel kernel) {
-    Wiped<MontState<W>> held;
-    MontState<W> &ms = *held;
-    constexpr unsigned L = MontState<W>::L;
-    bn::Montgomery<L> &mont = ms.mont;
-
-    // R^2 mod n with R = 2^(32 W), by one long division.
-    for (unsigned i = 0; i < 2 * W; ++i) ms.power[i] = 0;
-    ms.power[2 * W] = 1;
-    bn::DivRem<2 * W + 1, W>(ms.power, s.m, nullptr, ms.rr, ms.scratch);
-
-    bn::WordsToLimbs<L>(s.m, mont.n);
-    mont.Setup(mont.n, kernel);
-    for (unsigned j = 0; j < L; ++j) ms.one[j] = 0;
-    ms.one[0] = 1;
-
-    const unsigned window = WindowBits(bits);
-    const unsigned size = 1u << window;
-    bn::WordsToLimbs<L>(ms.rr, ms.acc);
-    mont.Mul(ms.acc, ms.one, ms.table[0]);  // R mod n
-    bn::WordsToLimbs<L>(s.base, ms.pick);
-    mont.Mul(ms.pick, ms.acc, ms.table[1]);  // base R mod n
-    for (unsigned i = 2; i < size; ++i) mont.Mul(ms.table[i - 1], ms.table[1], ms.table[i]);
-
-    unsigned pos = bits;
-    const unsigned first = bits % window != 0 ? bits % window : window;
-    pos -= first;
-    ms.Select(ExponentBits(s.e, pos, first), size);
-    for (unsigned j = 0; j < L; ++j) ms.acc[j] = ms.pick[j];
-    while (pos > 0) {
-        pos -= window;
-        for (unsigned k = 0; k < window; ++k) mont.Sqr(ms.acc, ms.acc);
-        ms.Select(ExponentBits(s.e, pos, window), size);
-        mont.Mul(ms.acc, ms.pick, ms.acc);
-    }
-    mont.Mul(ms.acc, ms.one, ms.acc);  // out of the Montgomery domain
-    bn::LimbsToWords<L>(ms.acc, s.acc);
 }
 
 // ---- public operands
@@ -328,27 +267,13 @@ BigNum *ModExpPublic(const BigNum *base, const BigNum *exp, const BigNum *mod, B
     return dst;
 }
 
-// Writes words 0..W-1 of dst only.  With secretBits nonzero and an odd
-// modulus above 1, the exponent (below 2^secretBits) is not examined: the
-// fixed window runs over secretBits bits whatever its value, and leading
-// zero windows multiply by the table's entry for 1.  Otherwise the
-// operands are public (ModExpPublic).
+// Writes words 0..W-1 of dst only.
+// CT: not constant-time; for public exponents and moduli (see
+// BnModExpSecret for secret ones).
 template <unsigned W>
 BigNum *ModExpWidth(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
-                    unsigned secretBits = 0, bn::MontKernel kernel = bn::MontKernel::kAuto) {
-    const bool oddAboveOne = (mod->w[0] & 1u) != 0 && (bn::TopWord(mod->w, W) > 0 || mod->w[0] > 1);
-    if (secretBits == 0 || !oddAboveOne) return ModExpPublic<W>(base, exp, mod, dst, kernel);
-    Wiped<ExpState<W>> held;
-    ExpState<W> &s = *held;
-    for (unsigned i = 0; i < W; ++i) s.m[i] = mod->w[i];
-    for (unsigned i = 0; i < kBnWords; ++i) {
-        s.e[i] = exp->w[i];
-        s.wide[i] = base->w[i];
-    }
-    bn::DivRem<kBnWords, W>(s.wide, s.m, nullptr, s.base, s.wideScratch);
-    PowMontgomery(s, secretBits, kernel);
-    for (unsigned i = 0; i < W; ++i) dst->w[i] = s.acc[i];
-    return dst;
+                    bn::MontKernel kernel = bn::MontKernel::kAuto) {
+    return ModExpPublic<W>(base, exp, mod, dst, kernel);
 }
 
 }  // namespace
@@ -374,21 +299,21 @@ namespace {
 // Picks the smallest width that holds the modulus and clears the words
 // above it.
 BigNum *ModExpDispatch(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
-                       unsigned secretBits, bn::MontKernel kernel = bn::MontKernel::kAuto) {
+                       bn::MontKernel kernel) {
     const int t = bn::TopWord(mod->w, kBnWords);
     unsigned width;
     if (t < 8) {
         width = 8;
-        ModExpWidth<8>(base, exp, mod, dst, secretBits, kernel);
+        ModExpWidth<8>(base, exp, mod, dst, kernel);
     } else if (t < 16) {
         width = 16;
-        ModExpWidth<16>(base, exp, mod, dst, secretBits, kernel);
+        ModExpWidth<16>(base, exp, mod, dst, kernel);
     } else if (t < 32) {
         width = 32;
-        ModExpWidth<32>(base, exp, mod, dst, secretBits, kernel);
+        ModExpWidth<32>(base, exp, mod, dst, kernel);
     } else {
         width = 64;
-        ModExpWidth<64>(base, exp, mod, dst, secretBits, kernel);
+        ModExpWidth<64>(base, exp, mod, dst, kernel);
     }
     for (unsigned i = width; i < kBnWords; ++i) dst->w[i] = 0;
     return dst;
@@ -396,26 +321,254 @@ BigNum *ModExpDispatch(const BigNum *base, const BigNum *exp, const BigNum *mod,
 
 }  // namespace
 
-namespace bn {
-
-BigNum *ModExpKernel(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
-                     MontKernel kernel, std::uint32_t secretBits) {
-    return ModExpDispatch(base, exp, mod, dst, secretBits <= kBnBits ? secretBits : 0, kernel);
-}
-
-}  // namespace bn
-
 BigNum *BnModExp(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst) {
-    return ModExpDispatch(base, exp, mod, dst, 0);
-}
-
-BigNum *BnModExpSecret(const BigNum *base, const BigNum *exp, std::uint32_t expBits,
-                       const BigNum *mod, BigNum *dst) {
-    return ModExpDispatch(base, exp, mod, dst, expBits <= kBnBits ? expBits : 0);
+    return ModExpDispatch(base, exp, mod, dst, bn::MontKernel::kAuto);
 }
 
 BigNum *BnModExpTo(BigNum *x, const BigNum *exp, const BigNum *mod) {
     return BnModExp(x, exp, mod, x);
 }
+
+// ---------------------------------------------------------------- secret operands
+
+namespace bn {
+
+namespace {
+
+// out = a + b over L limbs, returning the carry out.
+template <unsigned L>
+Limb AddLimbs(const Limb *a, const Limb *b, Limb *out) noexcept {
+    Limb carry = 0;
+    for (unsigned j = 0; j < L; ++j) {
+        const Limb s = a[j] + carry;
+        const Limb c1 = static_cast<Limb>(s < carry);
+        const Limb t = s + b[j];
+        out[j] = t;
+        carry = c1 | static_cast<Limb>(t < s);
+    }
+    return carry;
+}
+
+// out = a - b over L limbs, returning the borrow out.
+template <unsigned L>
+Limb SubLimbs(const Limb *a, const Limb *b, Limb *out) noexcept {
+    Limb borrow = 0;
+    for (unsigned j = 0; j < L; ++j) {
+        const Limb x = a[j];
+        const Limb d = x - b[j];
+        const Limb b1 = static_cast<Limb>(x < b[j]);
+        out[j] = d - borrow;
+        borrow = b1 | static_cast<Limb>(d < borrow);
+    }
+    return borrow;
+}
+
+// out = mask ? a : b, limb by limb.
+template <unsigned L>
+void SelectLimbs(Limb mask, const Limb *a, const Limb *b, Limb *out) noexcept {
+    for (unsigned j = 0; j < L; ++j) out[j] = (a[j] & mask) | (b[j] & ~mask);
+}
+
+constexpr unsigned Log2(unsigned x) { return x <= 1 ? 0 : 1 + Log2(x / 2); }
+
+}  // namespace
+
+template <unsigned W>
+void SecretModulus<W>::AddMod(const Limb *a, const Limb *b, Limb *out) noexcept {
+    const Limb carry = AddLimbs<L>(a, b, sum);
+    const Limb borrow = SubLimbs<L>(sum, mont.n, diff);
+    // a + b < 2m: subtract m once when the sum reached R or is not below m.
+    SelectLimbs<L>(static_cast<Limb>(0 - (carry | (borrow ^ 1))), diff, sum, out);
+}
+
+template <unsigned W>
+void SecretModulus<W>::SubMod(const Limb *a, const Limb *b, Limb *out) noexcept {
+    const Limb borrow = SubLimbs<L>(a, b, diff);
+    for (unsigned j = 0; j < L; ++j) chunk[j] = mont.n[j] & static_cast<Limb>(0 - borrow);
+    AddLimbs<L>(diff, chunk, out);
+}
+
+template <unsigned W>
+void SecretModulus<W>::Init(const Word *m) noexcept {
+    WordsToLimbs<L>(m, mont.n);
+    mont.n0 = MontgomeryFactor(mont.n[0]);
+    for (unsigned j = 0; j < L; ++j) {
+        one[j] = 0;
+        oneR[j] = 0;
+    }
+    one[0] = 1;
+    // R mod m by doubling a start below m: 2^(16 W) (limb L/2), which the
+    // width class puts below m, or 1 in the smallest class.  Each doubling
+    // (the kernel's) subtracts m from 2x and keeps one of the two by mask.
+    const unsigned doublings = W > 8 ? 16 * W : 32 * W;
+    oneR[W > 8 ? L / 2 : 0] = 1;
+    for (unsigned i = 0; i < doublings; ++i) mont.Double(oneR);
+    // 2R mod m is 2 in the Montgomery domain; squaring it k times gives
+    // 2^(2^k), which for 2^k = 32 W is R, in the domain R^2 mod m.
+    AddMod(oneR, oneR, rr);
+    for (unsigned k = 0; k < Log2(32 * W); ++k) mont.Sqr(rr, rr);
+}
+
+template <unsigned W>
+void SecretModulus<W>::InitPublic(const Word *m) noexcept {
+    WordsToLimbs<L>(m, mont.n);
+    mont.n0 = MontgomeryFactor(mont.n[0]);
+    for (unsigned j = 0; j < L; ++j) one[j] = 0;
+    one[0] = 1;
+    Word power[2 * W + 1] = {};
+    Word words[W];
+    power[2 * W] = 1;
+    DivScratch<2 * W + 1, W> scratch;
+    DivRem<2 * W + 1, W>(power, m, nullptr, words, scratch);
+    WordsToLimbs<L>(words, rr);
+    mont.Mul(rr, one, oneR);  // R^2 / R
+}
+
+template <unsigned W>
+void SecretModulus<W>::ToMont(const Word *v, unsigned words, Limb *out) noexcept {
+    const unsigned chunks = (words + W - 1) / W;
+    for (unsigned c = chunks; c-- > 0;) {
+        for (unsigned j = 0; j < L; ++j) {
+            Limb x = 0;
+            for (unsigned k = 0; k < kWordsPerLimb; ++k) {
+                const unsigned i = c * W + j * kWordsPerLimb + k;
+                if (i < words) x |= static_cast<Limb>(v[i]) << (32 * k);
+            }
+            chunk[j] = x;
+        }
+        mont.Mul(chunk, rr, chunk);  // chunk R mod m
+        if (c + 1 == chunks) {
+            for (unsigned j = 0; j < L; ++j) out[j] = chunk[j];
+        } else {
+            mont.Mul(out, rr, out);  // the chunks above, times R
+            AddMod(out, chunk, out);
+        }
+    }
+}
+
+template <unsigned W>
+void SecretModulus<W>::FromMont(const Limb *a, Limb *out) noexcept {
+    mont.Mul(a, one, out);
+}
+
+namespace {
+
+// The working state of one exponentiation, a local object of Pow: keeping
+// the products' operands in one object of the function's own frame lets
+// the compiler see that none of them overlap.
+template <unsigned L>
+struct PowState {
+    Montgomery<L> mont;
+    Limb table[1u << kSecretWindowMax][L];  // base^i R mod m
+    Limb pick[L];
+    Limb acc[L];
+    Limb masks[1u << kSecretWindowMax];
+
+    // pick = table[index], reading every entry so that the memory touched
+    // does not depend on the exponent: the OR of every entry under its
+    // mask, all ones for the wanted entry and 0 for the others.
+    void Select(unsigned index, unsigned size) noexcept {
+        for (unsigned i = 0; i < size; ++i)
+            masks[i] = static_cast<Limb>(0 - static_cast<Limb>(NonZeroMask(i ^ index) + 1));
+        for (unsigned j = 0; j < L; ++j) {
+            Limb v = 0;
+            for (unsigned i = 0; i < size; ++i) v |= table[i][j] & masks[i];
+            pick[j] = v;
+        }
+    }
+};
+
+}  // namespace
+
+template <unsigned W>
+void SecretModulus<W>::Pow(const Word *e, unsigned bits) noexcept {
+    Wiped<PowState<L>> held;
+    PowState<L> &ps = *held;
+    Montgomery<L> &pm = ps.mont;
+    for (unsigned j = 0; j < L; ++j) pm.n[j] = mont.n[j];
+    pm.n0 = mont.n0;
+    pm.kernel = mont.kernel;
+    const unsigned window = WindowBits(bits);
+    const unsigned size = 1u << window;
+    for (unsigned j = 0; j < L; ++j) {
+        ps.table[0][j] = oneR[j];
+        ps.table[1][j] = acc[j];
+    }
+    for (unsigned i = 2; i < size; ++i) pm.Mul(ps.table[i - 1], ps.table[1], ps.table[i]);
+
+    unsigned pos = bits;
+    const unsigned first = bits % window != 0 ? bits % window : window;
+    pos -= first;
+    ps.Select(ExponentBits(e, pos, first), size);
+    for (unsigned j = 0; j < L; ++j) ps.acc[j] = ps.pick[j];
+    while (pos > 0) {
+        pos -= window;
+        for (unsigned k = 0; k < window; ++k) pm.Sqr(ps.acc, ps.acc);
+        ps.Select(ExponentBits(e, pos, window), size);
+        pm.Mul(ps.acc, ps.pick, ps.acc);
+    }
+    for (unsigned j = 0; j < L; ++j) acc[j] = ps.acc[j];
+}
+
+template struct SecretModulus<8>;
+template struct SecretModulus<16>;
+template struct SecretModulus<32>;
+template struct SecretModulus<64>;
+
+}  // namespace bn
+
+namespace {
+
+template <unsigned W>
+struct SecretExpState {
+    bn::SecretModulus<W> sm;
+    Word out[W];
+};
+
+}  // namespace
+
+namespace {
+
+BigNum *ModExpSecret(const BigNum *base, const BigNum *exp, std::uint32_t expBits,
+                     const BigNum *mod, BigNum *dst, bn::MontKernel kernel) {
+    // CT: the modulus is public (n of layout 514, p of DSA and
+    // Diffie-Hellman), so it may choose the path and set R^2 mod m by
+    // long division.  Even moduli, 0 and 1 (never a key's or a group's),
+    // and an expBits outside 1..2048, take the plain variable-time
+    // operation.
+    if ((mod->w[0] & 1u) == 0 || BnLessWord(mod, 2) || expBits == 0 || expBits > kBnBits)
+        return ModExpDispatch(base, exp, mod, dst, kernel);
+    const std::uint32_t width = bn::WidthClassOf(mod);
+    bn::WithWidth(width, [&]<unsigned W>() {
+        Wiped<SecretExpState<W>> held;
+        SecretExpState<W> &s = *held;
+        s.sm.InitPublic(mod->w);
+        s.sm.mont.Setup(s.sm.mont.n, kernel);
+        s.sm.ToMont(base->w, kBnWords, s.sm.acc);
+        s.sm.Pow(exp->w, expBits);
+        s.sm.FromMont(s.sm.acc, s.sm.acc);
+        bn::LimbsToWords<W / bn::kWordsPerLimb>(s.sm.acc, s.out);
+        BnZero(dst);
+        for (unsigned i = 0; i < W; ++i) dst->w[i] = s.out[i];
+    });
+    return dst;
+}
+
+}  // namespace
+
+BigNum *BnModExpSecret(const BigNum *base, const BigNum *exp, std::uint32_t expBits,
+                       const BigNum *mod, BigNum *dst) {
+    return ModExpSecret(base, exp, expBits, mod, dst, bn::MontKernel::kAuto);
+}
+
+namespace bn {
+
+BigNum *ModExpKernel(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
+                     MontKernel kernel, std::uint32_t secretBits) {
+    if (secretBits == 0) return ModExpDispatch(base, exp, mod, dst, kernel);
+    return ModExpSecret(base, exp, secretBits, mod, dst, kernel);
+}
+
+}  // namespace bn
 
 }  // namespace xq

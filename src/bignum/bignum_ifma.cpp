@@ -13,9 +13,9 @@
 // from the step before; the two exponentiations are independent, so their
 // steps are interleaved and each one's latency hides the other's.
 //
-// CT: constant-time in every operand but the exponent's bit count (the
-// fixed window runs over it whatever the exponent's value, the table is
-// read whole through masks), and in R^2 mod n the bit length of n.
+// CT: constant-time in every operand; the work follows the exponent's bit
+// count only (the fixed window runs over it whatever the exponent's value,
+// and the table is read whole through masks).
 #include "bignum/bignum_mont.h"
 
 #if XQ_BN_IFMA
@@ -39,7 +39,7 @@ namespace {
 constexpr unsigned kDigits = 20;  // 52-bit digits of a 1024-bit number (1040 bits)
 constexpr unsigned kLanes = 24;   // three vectors of eight
 constexpr std::uint64_t kDigitMask = (std::uint64_t{1} << 52) - 1;
-constexpr unsigned kWindow = 5;
+constexpr unsigned kWindow = 4;  // 5 saves 2% of the products for 6 KiB more stack
 constexpr unsigned kEntries = 1u << kWindow;
 
 struct alignas(64) Digits {
@@ -59,10 +59,11 @@ struct Half {
 
 struct PairState {
     Half h[2];
-    Digits low[2], high[2], t[2];  // the base's halves; 2^1024 R mod n, then 2^1024 R^2
-    Montgomery<16> mont;           // R^2 mod n by 64-bit products
-    Limb limbs[16];
-    Limb power[16];
+    Digits low[2], high[2];  // the base's halves
+    Digits u[2];             // 2^1024 R^2 mod n
+    Montgomery<16> mont[2];  // the powers of 2 by 64-bit products
+    Limb x[2][16];
+    Limb y[2][16];
     Word words[32];
 };
 
@@ -223,19 +224,33 @@ unsigned ExponentBits(const Word *e, unsigned pos, unsigned count) noexcept {
     return v;
 }
 
-// R^2 mod n for R = 2^1040, and 2^1024 mod n: 2^2048 mod n by the 64-bit
-// Montgomery arithmetic (whose R is 2^1024), reduced once for 2^1024, and
-// doubled 32 times for 2^2080.
-void Powers(PairState &st, const Word *mod, Digits &rr, Digits &r1024) noexcept {
-    WordsToLimbs<16>(mod, st.limbs);
-    st.mont.Setup(st.limbs);
-    st.mont.RSquared(st.limbs);
-    st.mont.Redc(st.limbs, st.power);
-    LimbsToWords<16>(st.power, st.words);
-    ToDigits(st.words, r1024);
-    for (unsigned k = 0; k < 32; ++k) st.mont.Double(st.limbs);
-    LimbsToWords<16>(st.limbs, st.words);
-    ToDigits(st.words, rr);
+// For both moduli, R^2 mod n = 2^2080 and 2^1024 R^2 mod n = 2^3104
+// without division and in constant time, by the 64-bit Montgomery
+// arithmetic (whose R is 2^1024, so that its square of 2^k is 2^(2k-1024)):
+// 2^512, below n in its width class, doubled 577 times to 2^1089, squared
+// 4 times to 2^2064; that doubled 16 times is 2^2080 and squared 2^3104.
+// The two moduli's steps alternate, so that each one's carry chains
+// overlap the other's.
+void Powers(PairState &st, const Word *const mod[2]) noexcept {
+    for (int s = 0; s < 2; ++s) {
+        WordsToLimbs<16>(mod[s], st.x[s]);
+        st.mont[s].Setup(st.x[s]);
+        for (Limb &v : st.x[s]) v = 0;
+        st.x[s][8] = 1;
+    }
+    for (unsigned k = 0; k < 577; ++k)
+        for (int s = 0; s < 2; ++s) st.mont[s].Double(st.x[s]);
+    for (unsigned k = 0; k < 4; ++k)
+        for (int s = 0; s < 2; ++s) st.mont[s].Sqr(st.x[s], st.x[s]);
+    for (int s = 0; s < 2; ++s) st.mont[s].Sqr(st.x[s], st.y[s]);
+    for (unsigned k = 0; k < 16; ++k)
+        for (int s = 0; s < 2; ++s) st.mont[s].Double(st.x[s]);
+    for (int s = 0; s < 2; ++s) {
+        LimbsToWords<16>(st.x[s], st.words);
+        ToDigits(st.words, st.h[s].rr);
+        LimbsToWords<16>(st.y[s], st.words);
+        ToDigits(st.words, st.u[s]);
+    }
 }
 
 // x = x + y, normalised (the sum fits the 20 digits).
@@ -259,18 +274,16 @@ void PowPair(const Word *const base[2], const Word *const exp[2], unsigned bits,
         const std::uint64_t n0 = (std::uint64_t{mod[s][1]} << 32) | mod[s][0];
         h[s].k0 = MontgomeryFactor(n0) & kDigitMask;
         h[s].one.d[0] = 1;
-        Powers(st, mod[s], h[s].rr, st.t[s]);
         ToDigits(base[s], st.low[s]);
         ToDigits(base[s] + 32, st.high[s]);
     }
+    Powers(st, mod);
     // The base in the domain, whatever its size: with b = low + high 2^1024,
-    // b R = low R + high (2^1024 R^2) / R, each product below 3n (an
+    // b R = low R^2 / R + high (2^1024 R^2) / R, each product below 3n (an
     // operand below R, the other below 2n) and their sum below 6n, which
     // the products below take (x y / R + n < 2n for x, y < 6n, as
     // 36 n < R).
-    AmmPair(h, &st.t[0], &h[0].rr, &st.t[0], &st.t[1], &h[1].rr, &st.t[1]);  // 2^1024 R
-    AmmPair(h, &st.t[0], &h[0].rr, &st.t[0], &st.t[1], &h[1].rr, &st.t[1]);  // 2^1024 R^2
-    AmmPair(h, &st.high[0], &st.t[0], &st.high[0], &st.high[1], &st.t[1], &st.high[1]);
+    AmmPair(h, &st.high[0], &st.u[0], &st.high[0], &st.high[1], &st.u[1], &st.high[1]);
     AmmPair(h, &st.low[0], &h[0].rr, &h[0].table[1], &st.low[1], &h[1].rr, &h[1].table[1]);
     AddDigits(h[0].table[1], st.high[0]);
     AddDigits(h[1].table[1], st.high[1]);

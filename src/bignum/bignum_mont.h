@@ -109,8 +109,8 @@ void SubMul(Limb *x, const Limb *y, Limb q) noexcept;
 // s = 0, 1, each base any number of 64 words (it is reduced), each modulus
 // 32 words, odd and above 2^512, each exponent 32 words below 2^bits
 // (1 <= bits <= 1024).  out[s] (32 words) may be base[s] or exp[s].  CT:
-// constant-time in the bases, the exponents and the moduli, but for the
-// moduli's bit lengths and bits.
+// constant-time in the bases, the exponents and the moduli; the work
+// follows bits only.
 namespace ifma {
 inline bool Runs() noexcept { return cpu::Has(cpu::kAvx512Ifma); }
 void PowPair(const Word *const base[2], const Word *const exp[2], unsigned bits,

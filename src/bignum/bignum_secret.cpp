@@ -1,23 +1,193 @@
-// Modular reduction, product and inverse for secret operands (DSA's x, k
-// and k^-1).  The modulus is public: its word length sets the work, and it
-// is the only value branched on.  The secret operands are only ever
-// combined with masks, so neither branches nor memory addresses depend on
-// them.  The results equal BnMod, BnMulMod and BnModInverse exactly.
+// Modular reduction, product, sum and inverse for secret operands (DSA's x,
+// k and k^-1, the RSA private exponents), and the masked facts about secret
+// numbers that the constant-time paths need.  Unless said otherwise the
+// modulus is public: its word length sets the work, and it is the only value
+// branched on.  The secret operands are only ever combined with masks, so
+// neither branches nor memory addresses depend on them.  The results equal
+// BnMod, BnMulMod and BnModInverse exactly.
+#include "bignum/bignum_secret.h"
+
 #include "bignum/bignum.h"
 #include "bignum/bignum_core.h"
+#include "bignum/bignum_mont.h"
+#include "frame/declassify.h"
 #include "frame/frame.h"
 
 namespace xq {
 
 using bn::DWord;
+using bn::Limb;
 using bn::Word;
+
+// ---------------------------------------------------------------- masked facts
+
+namespace bn {
+
+std::uint32_t WidthClassOf(const BigNum *x) noexcept {
+    Word above8 = 0, above16 = 0, above32 = 0;
+    for (unsigned i = 8; i < 16; ++i) above8 |= x->w[i];
+    for (unsigned i = 16; i < 32; ++i) above16 |= x->w[i];
+    for (unsigned i = 32; i < kBnWords; ++i) above32 |= x->w[i];
+    above16 |= above32;
+    above8 |= above16;
+    return 8 + (8 & NonZeroMask(above8)) + (16 & NonZeroMask(above16)) +
+           (32 & NonZeroMask(above32));
+}
+
+std::uint32_t OddAboveOne(const BigNum *x) noexcept {
+    Word high = x->w[0] & ~1u;
+    for (unsigned i = 1; i < kBnWords; ++i) high |= x->w[i];
+    return x->w[0] & 1u & NonZeroMask(high);
+}
+
+std::uint32_t FitsWords(const BigNum *x, unsigned words) noexcept {
+    Word above = 0;
+    for (unsigned i = words; i < kBnWords; ++i) above |= x->w[i];
+    return 1u + NonZeroMask(above);
+}
+
+namespace {
+
+// Dividends of up to 2 * 64 words (BnMulModSecret's products), shifted by
+// less than a 64-word modulus.
+constexpr unsigned kDividendWords = 3 * kBnWords;
+
+struct DivideState {
+    Word u[kDividendWords];  // the dividend, then shifted
+    Word m[kBnWords];        // the modulus, then shifted
+    Word r[kBnWords + 2];    // the running remainder, two words above m
+};
+
+// Leading zero bits of x[0..n-1] (nonzero).  CT: masks only.
+Word LeadingZeros(const Word *x, unsigned n) noexcept {
+    Word top = 0, index = 0;
+    for (Word i = 0; i < n; ++i) {
+        const Word nonZero = NonZeroMask(x[i]);
+        top = (x[i] & nonZero) | (top & ~nonZero);
+        index = (i & nonZero) | (index & ~nonZero);
+    }
+    Word bit = 0;
+    for (unsigned shift = 16; shift > 0; shift /= 2) {
+        const Word above = NonZeroMask(top >> shift);
+        bit += shift & above;
+        top = ((top >> shift) & above) | (top & ~above);
+    }
+    return 32 * (n - 1 - index) + 31 - bit;
+}
+
+// x[0..n-1] shifted left (toward the top) by `shift` bits, below 32 n, the
+// bits shifted out dropped.  CT: conditional moves by 1, 2, 4, ... bits and
+// then words, each a fixed shift kept or not by a mask (no shift count
+// depends on `shift`).
+void ShiftLeftSecret(Word *x, unsigned n, Word shift) noexcept {
+    for (unsigned k = 1, b = 0; k < 32; k *= 2, ++b) {
+        const Word take = 0u - ((shift >> b) & 1u);
+        for (unsigned i = n; i-- > 0;) {
+            const Word moved = (x[i] << k) | (i > 0 ? x[i - 1] >> (32 - k) : 0);
+            x[i] = (moved & take) | (x[i] & ~take);
+        }
+    }
+    for (unsigned k = 1, b = 5; k < n; k *= 2, ++b) {
+        const Word take = 0u - ((shift >> b) & 1u);
+        for (unsigned i = n; i-- > 0;) {
+            const Word moved = i >= k ? x[i - k] : 0;
+            x[i] = (moved & take) | (x[i] & ~take);
+        }
+    }
+}
+
+// The same toward the bottom.
+void ShiftRightSecret(Word *x, unsigned n, Word shift) noexcept {
+    for (unsigned k = 1, b = 0; k < 32; k *= 2, ++b) {
+        const Word take = 0u - ((shift >> b) & 1u);
+        for (unsigned i = 0; i < n; ++i) {
+            const Word moved = (x[i] >> k) | (i + 1 < n ? x[i + 1] << (32 - k) : 0);
+            x[i] = (moved & take) | (x[i] & ~take);
+        }
+    }
+    for (unsigned k = 1, b = 5; k < n; k *= 2, ++b) {
+        const Word take = 0u - ((shift >> b) & 1u);
+        for (unsigned i = 0; i < n; ++i) {
+            const Word moved = i + k < n ? x[i + k] : 0;
+            x[i] = (moved & take) | (x[i] & ~take);
+        }
+    }
+}
+
+// floor((hi 2^32 + lo) / d) for hi <= d, capped at 2^32 - 1 (the estimate
+// of Knuth's Algorithm D, TAOCP vol. 2, 4.3.1, step D3, with a normalised
+// d).  CT: restoring division one bit at a time, no division instruction
+// (whose time depends on its operands on many processors).
+Word EstimateDigit(Word hi, Word lo, Word d) noexcept {
+    const Word equal = NonZeroMask(hi ^ d) + 1;  // 1 when hi = d: the cap
+    DWord rem = hi & (equal - 1);
+    Word q = 0;
+    for (int i = 31; i >= 0; --i) {
+        rem = (rem << 1) | ((lo >> i) & 1u);
+        const DWord fits = ((rem - d) >> 63) ^ 1u;  // rem < 2d: one subtraction
+        rem -= d & (0 - fits);
+        q |= static_cast<Word>(fits) << i;
+    }
+    return q | (0u - equal);
+}
+
+}  // namespace
+
+void ReduceSecret(const Word *u, unsigned bits, const Word *m, unsigned words,
+                  Word *out) noexcept {
+    Wiped<DivideState> s;
+    const unsigned n = words;
+    const unsigned uWords = (bits + 31) / 32;
+    for (unsigned i = 0; i < uWords; ++i) s->u[i] = u[i];
+    if (bits % 32 != 0) s->u[uWords - 1] &= (1u << (bits % 32)) - 1;
+    for (unsigned i = 0; i < n; ++i) s->m[i] = m[i];
+
+    // Normalise: m's top bit at the top of its n words, u shifted alike
+    // (into n more words); then (u 2^s) mod (m 2^s) = (u mod m) 2^s.
+    const Word shift = LeadingZeros(s->m, n);
+    ShiftLeftSecret(s->m, n, shift);
+    ShiftLeftSecret(s->u, uWords + n, shift);
+
+    // Algorithm D one dividend word at a time, r < m throughout: the digit
+    // estimate is at most two too large (m normalised), and each of two
+    // masked add-backs undoes one.
+    const Word top = s->m[n - 1];
+    for (unsigned i = uWords + n; i-- > 0;) {
+        for (unsigned j = n + 1; j-- > 1;) s->r[j] = s->r[j - 1];
+        s->r[0] = s->u[i];
+        s->r[n + 1] = 0;
+        const DWord q = EstimateDigit(s->r[n], s->r[n - 1], top);
+        DWord carry = 0;
+        Word borrow = 0;
+        for (unsigned j = 0; j <= n + 1; ++j) {
+            const DWord p = (j < n ? q * s->m[j] : 0) + carry;
+            carry = p >> 32;
+            const DWord d = DWord{s->r[j]} - static_cast<Word>(p) - borrow;
+            s->r[j] = static_cast<Word>(d);
+            borrow = static_cast<Word>(d >> 63);
+        }
+        for (int fix = 0; fix < 2; ++fix) {
+            const Word negative = 0u - (s->r[n + 1] >> 31);
+            DWord c = 0;
+            for (unsigned j = 0; j <= n + 1; ++j) {
+                const DWord t = DWord{s->r[j]} + (j < n ? s->m[j] & negative : 0) + c;
+                s->r[j] = static_cast<Word>(t);
+                c = t >> 32;
+            }
+        }
+    }
+    ShiftRightSecret(s->r, n, shift);
+    for (unsigned i = 0; i < n; ++i) out[i] = s->r[i];
+}
+
+}  // namespace bn
 
 namespace {
 
 // Work arrays one word wider than the modulus may be.
 constexpr unsigned kWide = kBnWords + 1;
 
-struct ReduceState {
+struct SumState {
     Word r[kWide];
     Word t[kWide];
     Word m[kWide];  // the modulus with a zero word above it
@@ -40,25 +210,14 @@ Word CondSub(Word *x, const Word *y, Word *scratch, unsigned n) {
     return borrow;
 }
 
-// dst = u mod m for the `bits` low bits of u (the rest are zero), by one
-// shift and one masked subtraction per bit, so the time depends on `bits`
-// and the length of m only.  m is nonzero.
+// dst = u mod m for the `bits` low bits of u; m public and nonzero.
 void ReduceBits(const Word *u, unsigned bits, const BigNum *m, BigNum *dst) {
-    Wiped<ReduceState> s;
-    const unsigned n = ModulusWords(m) + 1;
-    for (unsigned j = 0; j + 1 < n; ++j) s->m[j] = m->w[j];
-    for (unsigned i = bits; i-- > 0;) {
-        Word carry = (u[i / 32] >> (i % 32)) & 1u;
-        for (unsigned j = 0; j < n; ++j) {
-            const Word v = s->r[j];
-            s->r[j] = (v << 1) | carry;
-            carry = v >> 31;
-        }
-        // r < 2m here, so one subtraction brings it below m.
-        CondSub(s->r, s->m, s->t, n);
-    }
+    const unsigned n = ModulusWords(m);
+    Word out[kBnWords];
+    bn::ReduceSecret(u, bits, m->w, n, out);
     BnZero(dst);
-    for (unsigned j = 0; j + 1 < n; ++j) dst->w[j] = s->r[j];
+    for (unsigned j = 0; j < n; ++j) dst->w[j] = out[j];
+    Wipe(out, sizeof out);
 }
 
 struct ProductState {
@@ -157,7 +316,7 @@ BigNum *BnMulModSecret(const BigNum *a, const BigNum *b, const BigNum *m, BigNum
 BigNum *BnAddModSecret(const BigNum *a, const BigNum *b, const BigNum *m, BigNum *dst) {
     if (BnIsZero(m)) return BnAddMod(a, b, m, dst);
     const unsigned n = ModulusWords(m) + 1;
-    Wiped<ReduceState> s;
+    Wiped<SumState> s;
     for (unsigned j = 0; j + 1 < n; ++j) {
         s->r[j] = a->w[j];
         s->m[j] = m->w[j];
@@ -208,10 +367,37 @@ BigNum *BnModInverseSecret(const BigNum *a, const BigNum *m, BigNum *dst) {
     // CT: declassified: whether A is prime to m.  For a prime m that holds
     // for every A but 0 (which signing discards); otherwise Euclid's
     // cofactor is the defined result, found the variable-time way.
-    if (notOne != 0) return BnModInverse(a, m, dst);
+    if (Declassified(notOne) != 0) return BnModInverse(a, m, dst);
     BnZero(dst);
     for (unsigned j = 0; j < n; ++j) dst->w[j] = s->v[j];
     return dst;
+}
+
+std::uint32_t BnLessSecret(const BigNum *a, const BigNum *b) {
+    Word borrow = 0;
+    for (unsigned i = 0; i < kBnWords; ++i) {
+        const DWord d = DWord{a->w[i]} - b->w[i] - borrow;
+        borrow = static_cast<Word>(d >> 63);
+    }
+    return borrow;
+}
+
+std::uint32_t BnByteLengthSecret(const BigNum *x) {
+    // The highest nonzero word and its index, kept with masks.
+    Word top = 0, index = 0;
+    for (Word i = 0; i < kBnWords; ++i) {
+        const Word nonZero = bn::NonZeroMask(x->w[i]);
+        top = (x->w[i] & nonZero) | (top & ~nonZero);
+        index = (i & nonZero) | (index & ~nonZero);
+    }
+    // Its top bit by a binary search on masks.
+    Word bit = 0;
+    for (unsigned shift = 16; shift > 0; shift /= 2) {
+        const Word above = bn::NonZeroMask(top >> shift);
+        bit += shift & above;
+        top = ((top >> shift) & above) | (top & ~above);
+    }
+    return (32 * index + bit + 8) / 8;
 }
 
 }  // namespace xq

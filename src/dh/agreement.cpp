@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dh/dh.h"
+#include "frame/declassify.h"
 #include "frame/frame.h"
 #include "random/random.h"
 
@@ -88,10 +89,13 @@ std::uint32_t DhKeyDerive(const DHParams *params, std::uint8_t *secret, std::uin
     if (BnGreaterEq(&st->peer, &st->p) || BnLessWord(&st->peer, 2) ||
         BnEqual(&st->peer, &st->pMinus1))
         return XQ_ERR_DH_PUBLIC;
-    // CT: the range check on x is the only comparison made with it.
-    if (BnGreaterEq(&st->x, &st->p)) return XQ_ERR_DH_PRIVATE;
+    // CT: the range check on x is the only comparison made with it, and
+    // only its outcome is declassified.
+    if (Declassified(1u - BnLessSecret(&st->x, &st->p)) != 0) return XQ_ERR_DH_PRIVATE;
     BnModExpSecret(&st->peer, &st->x, BnBitLength(&st->p), &st->p, &st->k);
-    *secretLen = BnByteLength(&st->k);
+    // CT: the secret's length is counted with masks (a length that leaks
+    // through timing is the Raccoon attack's lever); the caller gets it.
+    *secretLen = BnByteLengthSecret(&st->k);
     BnToBytes(secret, &st->k, kField);
     return XQ_OK;
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "dsa/dsa.h"
+#include "frame/declassify.h"
 #include "frame/frame.h"
 
 namespace xq {
@@ -27,8 +28,10 @@ void DsaSignWithK(const BigNum *p, const BigNum *q, const BigNum *g, const BigNu
                   const BigNum *m, const BigNum *k, BigNum *r, BigNum *s) noexcept {
     Wiped<SignWork> w;
     const std::uint32_t qBits = BnBitLength(q);
-    // g^k mod p is public (a verifier computes it), so its reduction is too.
+    // CT: g^k mod p is public (a verifier computes it), so its reduction is
+    // too: declassified.
     BnModExpSecret(g, k, qBits > 160 ? qBits : 160, p, r);
+    Declassify(r, sizeof *r);
     BnMod(r, q);
     BnModSecret(x, kBnBits, q, &w->xr);  // x is taken as the record holds it
     BnMulModSecret(&w->xr, r, q, &w->xr);
@@ -36,6 +39,9 @@ void DsaSignWithK(const BigNum *p, const BigNum *q, const BigNum *g, const BigNu
     BnAddModSecret(&w->t, &w->xr, q, &w->sum);
     BnModInverseSecret(k, q, &w->kInv);
     BnMulModSecret(&w->kInv, &w->sum, q, s);
+    // CT: s is the signature's second half, published (or, when 0,
+    // discarded for a new k): declassified.
+    Declassify(s, sizeof *s);
 }
 
 std::uint32_t DsaSign(DsaSignature *signature, void *random, const std::uint8_t *data,

@@ -81,8 +81,14 @@ void NextBlock(RandomContext *context) {
     Sha1Update(sha.get(), tail, sizeof tail);
     Sha1Final(sha.get(), context->block, &length);
 
-    for (std::size_t i = kRandomBlockSize; i-- > 0;)
-        if (++context->state[i] != 0) break;
+    // CT: V is secret; the carry runs through all of it instead of stopping
+    // at the first byte that does not wrap.
+    std::uint32_t carry = 1;
+    for (std::size_t i = kRandomBlockSize; i-- > 0;) {
+        const std::uint32_t sum = context->state[i] + carry;
+        context->state[i] = static_cast<std::uint8_t>(sum);
+        carry = sum >> 8;
+    }
     RandomStep(context);
 }
 

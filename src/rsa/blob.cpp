@@ -21,22 +21,11 @@ consteval const RsaLayout &Layout(std::uint32_t length) {
 // The number fields of a layout, by name.  RsaLayout leaves out e, which the
 // private operation never reads; where a layout carries it (1154, 1410) it
 // fills the 256 bytes between n and d.
-constexpr RsaField RsaLayout::*kNumberFields[] = {
-    &RsaLayout::modulus, &RsaLayout::exponent,  &RsaLayout::prime1,     &RsaLayout::prime2,
-    &RsaLayout::exponent1, &RsaLayout::exponent2, &RsaLayout::coefficient,
-};
 constexpr RsaField RsaLayout::*kPrivateFields[] = {
     &RsaLayout::exponent,  &RsaLayout::prime1,    &RsaLayout::prime2,
     &RsaLayout::exponent1, &RsaLayout::exponent2, &RsaLayout::coefficient,
 };
 constexpr std::uint32_t kBitsLength = 2;
-
-constexpr RsaField PublicExponent(const RsaLayout &layout) {
-    const std::uint32_t end = layout.modulus.offset + layout.modulus.width;
-    if (layout.modulus.present() && layout.exponent.offset == end + kRsaWide)
-        return {static_cast<std::uint16_t>(end), static_cast<std::uint16_t>(kRsaWide)};
-    return {};
-}
 
 // A blob holds its record after the magic and in front of the check value.
 // The salt is the record's plain start (`bits`, then n where there is one);
@@ -81,9 +70,9 @@ static_assert(Pinned(kBlobFormats[1], 1192, 258, 544, 640, 1184));
 static_assert(Pinned(kBlobFormats[2], 1448, 258, 544, 896, 1440));
 static_assert(Pinned(kBlobFormats[3], 680, 2, 32, 640, 672));
 static_assert(Pinned(kBlobFormats[4], 682, 2, 32, 640, 674));
-static_assert(PublicExponent(Layout(1154)).offset == 258 &&
-              PublicExponent(Layout(1410)).offset == 258 &&
-              !PublicExponent(Layout(514)).present());
+static_assert(RsaPublicExponentField(Layout(1154)).offset == 258 &&
+              RsaPublicExponentField(Layout(1410)).offset == 258 &&
+              !RsaPublicExponentField(Layout(514)).present());
 static_assert(sizeof(XQ_RSA_KEY_BLOB_MAGIC_552) == 32 && sizeof(XQ_RSA_KEY_BLOB_MAGIC_682) == 32);
 
 // The blob's check value under `password`, compared with the stored one.
@@ -120,21 +109,6 @@ const BlobFormat *BlobFindFormat(std::uint32_t length) noexcept {
     for (const BlobFormat &format : kBlobFormats)
         if (format.length == length) return &format;
     return nullptr;
-}
-
-std::uint32_t RsaCopyFromFull(std::uint8_t *record, std::uint32_t length,
-                              const std::uint8_t *full) noexcept {
-    const RsaLayout *layout = RsaFindPrivateLayout(length);
-    if (layout == nullptr) return XQ_ERR_PRIVKEY_LEN;
-    constexpr const RsaLayout &kFull = Layout(kRsaFullLength);
-    std::memcpy(record, full, kBitsLength);
-    for (auto field : kNumberFields) {
-        const RsaField to = layout->*field, from = kFull.*field;
-        if (to.present()) std::memcpy(record + to.offset, full + from.offset, to.width);
-    }
-    const RsaField e = PublicExponent(*layout), fullE = PublicExponent(kFull);
-    if (e.present()) std::memcpy(record + e.offset, full + fullE.offset, e.width);
-    return XQ_OK;
 }
 
 std::uint32_t BlobFromFullKey(std::uint8_t *full, std::uint8_t *blob, std::uint32_t blobLength,

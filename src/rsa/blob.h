@@ -72,14 +72,6 @@ void BlobCheckValue(const std::uint8_t *blob, std::uint32_t coveredLength, const
                     const std::uint8_t *salt, std::uint32_t saltLength,
                     std::uint8_t out[kBlobCheckLength]) noexcept;
 
-// Writes into `record` the fields of the private layout of `length` bytes,
-// taken from a full 1410-byte record: `bits`, then every number field the
-// layout has (n, e, d, p, q, exponent1, exponent2, coefficient).  Bytes that
-// belong to no field (the two reserved bytes of layout 644) are left alone.
-// Returns 0, or XQ_ERR_PRIVKEY_LEN for an unknown length (nothing written).
-std::uint32_t RsaCopyFromFull(std::uint8_t *record, std::uint32_t length,
-                              const std::uint8_t *full) noexcept;
-
 // Builds the blob of `blobLength` bytes from a full 1410-byte record: the
 // magic, the layout's fields, the private fields enciphered, the check
 // value.  Bytes that no field covers (offsets 672 and 673 of blob 682) are

@@ -22,62 +22,10 @@ constexpr std::uint32_t kPairAttempts = 5;       // q draws per p
 constexpr std::uint32_t kClosenessBit = 201;     // |p - q| >= 2^201 for equal halves
 constexpr std::uint32_t kSmallExponentBits = 17;  // below: trial division decides
 
-// The fields of the full record (layout 1410), in record order.
-enum Field : std::uint8_t {
-    kBits, kModulus, kPublicExponent, kPrivateExponent, kPrime1, kPrime2,
-    kExponent1, kExponent2, kCoefficient, kFieldCount
-};
-
-struct Place {
-    std::uint16_t offset;
-    std::uint16_t width;
-};
-
-constexpr Place kFull[kFieldCount] = {
-    {0, 2},     {2, kRsaWide},    {258, kRsaWide},  {514, kRsaWide},  {770, kRsaHalf},
-    {898, kRsaHalf}, {1026, kRsaHalf}, {1154, kRsaHalf}, {1282, kRsaHalf},
-};
-
-// What each private layout takes from the full record, in record order;
-// the layouts are packed, so each field follows the one before.
-struct CopyOut {
-    std::uint32_t length;
-    std::uint32_t count;
-    Field fields[kFieldCount];
-    std::uint32_t reserved = 0;  // trailing bytes not written
-};
-
-constexpr CopyOut kCopyOut[] = {
-    {.length = 514, .count = 3, .fields = {kBits, kModulus, kPrivateExponent}},
-    {.length = 642, .count = 5, .fields = {kBits, kPrivateExponent, kPrime1, kPrime2, kCoefficient}},
-    {.length = 644,
-     .count = 6,
-     .fields = {kBits, kPrime1, kPrime2, kExponent1, kExponent2, kCoefficient},
-     .reserved = 2},
-    {.length = 1154,
-     .count = 7,
-     .fields = {kBits, kModulus, kPublicExponent, kPrivateExponent, kPrime1, kPrime2, kCoefficient}},
-    {.length = 1410,
-     .count = 9,
-     .fields = {kBits, kModulus, kPublicExponent, kPrivateExponent, kPrime1, kPrime2, kExponent1,
-                kExponent2, kCoefficient}},
-};
-
-constexpr bool CopyOutFillsLayouts() {
-    for (const CopyOut &row : kCopyOut) {
-        std::uint32_t end = 0;
-        for (std::uint32_t i = 0; i < row.count; ++i) end += kFull[row.fields[i]].width;
-        if (end + row.reserved != row.length) return false;
-    }
-    return kFull[kCoefficient].offset + kFull[kCoefficient].width == XQ_RSA_PRIVATE_KEY_1410;
-}
-static_assert(CopyOutFillsLayouts());
-
-const CopyOut *FindCopyOut(std::uint32_t length) {
-    for (const CopyOut &row : kCopyOut)
-        if (row.length == length) return &row;
-    return nullptr;
-}
+constexpr std::uint32_t kBitsLength = 2;  // the leading 16-bit `bits` field
+constexpr RsaField kPublicModulus = kRsaLayout514.modulus;
+constexpr RsaField kPublicExponent = kRsaLayout514.exponent;  // e in the public record
+static_assert(kPublicExponent.offset == RsaPublicExponentField(kRsaFullLayout).offset);
 
 struct KeyGenState {
     BigNum one;
@@ -100,7 +48,7 @@ struct KeyGenState {
 std::uint32_t ReadExponent(void *random, const std::uint8_t *publicKey, std::uint32_t kind,
                            std::uint32_t modulusBits, XQ_PROGRESS callback, void *callbackArg,
                            BigNum *e) {
-    const std::uint8_t *text = publicKey + kFull[kPublicExponent].offset;
+    const std::uint8_t *text = publicKey + kPublicExponent.offset;
     const void *end = std::memchr(text, 0, kRsaWide);
     if (end == nullptr) return XQ_ERR_RSA_EXP_VALUE;
     const auto length = static_cast<std::uint32_t>(static_cast<const std::uint8_t *>(end) - text);
@@ -210,24 +158,25 @@ std::uint32_t SelfTest(void *random, KeyGenState &st, bool *passed) {
     return XQ_OK;
 }
 
-void Put(std::uint8_t *record, Field field, const BigNum *x) {
-    BnToBytes(record + kFull[field].offset, x, kFull[field].width);
+void Put(std::uint8_t *record, RsaField field, const BigNum *x) {
+    BnToBytes(record + field.offset, x, field.width);
 }
 
 void WriteKey(const KeyGenState &st, std::uint8_t *publicKey, std::uint8_t *fullKey) {
     const std::uint32_t bits = BnBitLength(&st.n);
     PutU16BE(publicKey, bits);
-    Put(publicKey, kModulus, &st.n);
+    Put(publicKey, kPublicModulus, &st.n);
     Put(publicKey, kPublicExponent, &st.e);
+    constexpr const RsaLayout &kFull = kRsaFullLayout;
     PutU16BE(fullKey, bits);
-    Put(fullKey, kModulus, &st.n);
-    Put(fullKey, kPublicExponent, &st.e);
-    Put(fullKey, kPrivateExponent, &st.d);
-    Put(fullKey, kPrime1, &st.p);
-    Put(fullKey, kPrime2, &st.q);
-    Put(fullKey, kExponent1, &st.exponent1);
-    Put(fullKey, kExponent2, &st.exponent2);
-    Put(fullKey, kCoefficient, &st.coefficient);
+    Put(fullKey, kFull.modulus, &st.n);
+    Put(fullKey, RsaPublicExponentField(kFull), &st.e);
+    Put(fullKey, kFull.exponent, &st.d);
+    Put(fullKey, kFull.prime1, &st.p);
+    Put(fullKey, kFull.prime2, &st.q);
+    Put(fullKey, kFull.exponent1, &st.exponent1);
+    Put(fullKey, kFull.exponent2, &st.exponent2);
+    Put(fullKey, kFull.coefficient, &st.coefficient);
 }
 
 }  // namespace
@@ -270,8 +219,7 @@ std::uint32_t RsaKeyGen(const RSAKeyGenParams *params, void *random, XQ_PROGRESS
                         std::uint32_t publicKeyLen, std::uint8_t *privateKey,
                         std::uint32_t privateKeyLen) noexcept {
     if (publicKeyLen != XQ_RSA_PUBLIC_KEY_SIZE) return XQ_ERR_PUBKEY_LEN;
-    const CopyOut *layout = FindCopyOut(privateKeyLen);
-    if (layout == nullptr) return XQ_ERR_PRIVKEY_LEN;
+    if (RsaFindPrivateLayout(privateKeyLen) == nullptr) return XQ_ERR_PRIVKEY_LEN;
     if (privateKeyLen == XQ_RSA_PRIVATE_KEY_1410)
         return RsaGenerateFull(params, random, callback, callbackArg, modulusBits, publicKey,
                                privateKey);
@@ -280,12 +228,26 @@ std::uint32_t RsaKeyGen(const RSAKeyGenParams *params, void *random, XQ_PROGRESS
     const std::uint32_t status = RsaGenerateFull(params, random, callback, callbackArg,
                                                  modulusBits, publicKey, *full);
     if (status != XQ_OK) return status;
-    std::uint32_t offset = 0;
-    for (std::uint32_t i = 0; i < layout->count; ++i) {
-        const Place from = kFull[layout->fields[i]];
-        std::memcpy(privateKey + offset, *full + from.offset, from.width);
-        offset += from.width;
+    return RsaCopyFromFull(privateKey, privateKeyLen, *full);
+}
+
+std::uint32_t RsaCopyFromFull(std::uint8_t *record, std::uint32_t length,
+                              const std::uint8_t *full) noexcept {
+    const RsaLayout *layout = RsaFindPrivateLayout(length);
+    if (layout == nullptr) return XQ_ERR_PRIVKEY_LEN;
+    constexpr RsaField RsaLayout::*kNumberFields[] = {
+        &RsaLayout::modulus,   &RsaLayout::exponent,  &RsaLayout::prime1,     &RsaLayout::prime2,
+        &RsaLayout::exponent1, &RsaLayout::exponent2, &RsaLayout::coefficient,
+    };
+    std::memcpy(record, full, kBitsLength);
+    for (auto field : kNumberFields) {
+        const RsaField to = layout->*field, from = kRsaFullLayout.*field;
+        if (to.present()) std::memcpy(record + to.offset, full + from.offset, to.width);
     }
+    const RsaField e = RsaPublicExponentField(*layout);
+    if (e.present())
+        std::memcpy(record + e.offset, full + RsaPublicExponentField(kRsaFullLayout).offset,
+                    e.width);
     return XQ_OK;
 }
 

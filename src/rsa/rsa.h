@@ -95,12 +95,37 @@ static_assert(kRsaPrivateLayouts[4].coefficient.offset == 1282 &&
 // The layout of a private record of `length` bytes, or null.
 const RsaLayout *RsaFindPrivateLayout(std::uint32_t length) noexcept;
 
+// The full record: layout 1410, every field of the key.
+inline constexpr const RsaLayout &kRsaFullLayout = kRsaPrivateLayouts[4];
+
+// The field of e in a layout that carries it: the field between n and d
+// (layouts 1154 and 1410), absent elsewhere.  In the public record e is the
+// layout's `exponent`.
+constexpr RsaField RsaPublicExponentField(const RsaLayout &layout) {
+    const std::uint32_t end = layout.modulus.offset + layout.modulus.width;
+    if (layout.modulus.present() && layout.exponent.offset == end + kRsaWide)
+        return {static_cast<std::uint16_t>(end), static_cast<std::uint16_t>(kRsaWide)};
+    return {};
+}
+static_assert(RsaPublicExponentField(kRsaFullLayout).offset == 258 &&
+              !RsaPublicExponentField(kRsaLayout514).present());
+
+// Writes into `record` the fields of the private layout of `length` bytes,
+// taken from a full 1410-byte record: `bits`, then every number field the
+// layout has (n, e, d, p, q, exponent1, exponent2, coefficient).  Bytes that
+// belong to no field (the two reserved bytes of layout 644) are left alone.
+// Returns 0, or XQ_ERR_PRIVKEY_LEN for an unknown length (nothing written).
+std::uint32_t RsaCopyFromFull(std::uint8_t *record, std::uint32_t length,
+                              const std::uint8_t *full) noexcept;
+
 // The bare RSA operation y = x^e mod n on a 514-byte record (the public
 // record, or private layout 514 with d in place of e).
 // out: 256 bytes, y right-aligned; *outLen: the length of y without leading
 // zero bytes (1 for y = 0).  in, inLen: x, big-endian, 1..256 bytes.
 // Returns 0, or XQ_ERR_RSA_DATA (inLen 0 or above 256, x >= n, e >= n); on
 // failure neither out nor *outLen is written.  Wipes every working number.
+// CT: not constant-time; it is the public operation (RsaPrivateOp runs
+// layout 514 with d constant-time).
 std::uint32_t RsaPublicOp(std::uint8_t *out, std::uint32_t *outLen, const std::uint8_t *in,
                           std::uint32_t inLen, const std::uint8_t *key) noexcept;
 
@@ -112,11 +137,15 @@ std::uint32_t RsaPublicKeyOp(std::uint8_t *out, std::uint32_t *outLen, const std
                              std::uint32_t keyLen) noexcept;
 
 // The private operation on any private layout, chosen by keyLen: layout 514
-// as RsaPublicOp; 642 and 1154 by the Chinese remainder method deriving the
+// with the result of RsaPublicOp; 642 and 1154 by the Chinese remainder method deriving the
 // prime exponents from d; 644 and 1410 with the stored prime exponents.
 // Returns as RsaPublicOp, and also XQ_ERR_PRIVKEY_LEN for an unknown keyLen
 // and XQ_ERR_RSA_DATA for a record whose prime1 or prime2 is 0, or 1 in the
 // layouts that derive the prime exponents from d (642, 1154).
+// CT: constant-time in d, p, q, the prime exponents and the coefficient;
+// public are the input, n, the width classes of n and of the primes, the
+// outcomes of the range checks, and the result and its length (details in
+// primitives.cpp and at BnCrtExp).
 std::uint32_t RsaPrivateOp(std::uint8_t *out, std::uint32_t *outLen, const std::uint8_t *in,
                            std::uint32_t inLen, const std::uint8_t *key,
                            std::uint32_t keyLen) noexcept;

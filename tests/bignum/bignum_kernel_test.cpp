@@ -11,6 +11,11 @@
 #include "bignum/bignum_mont.h"
 #include "bignum/support.h"
 
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#define XQ_HAVE_MEMCHECK 1
+#endif
+
 namespace {
 
 using namespace bntest;
@@ -139,6 +144,52 @@ TEST_P(Kernel, ProductsSquaresAndReductionsAtEveryWidth) {
     CheckProducts<4 * k>(GetParam());
     CheckProducts<8 * k>(GetParam());
 }
+
+#ifdef XQ_HAVE_MEMCHECK
+// The kernels are constant-time: under valgrind memcheck, with the
+// modulus and the operands marked undefined (as for the secret primes of
+// the Chinese-remainder operation), no branch and no address may depend on
+// them (A. Langley's ctgrind).  Valgrind hides ADX from CPUID but runs it,
+// so the MULX kernel is run here whatever the feature word says; the IFMA
+// path cannot run under valgrind (it is constant-time by construction: no
+// branch or index in it reads an operand).  Outside valgrind, skipped.
+template <unsigned L>
+unsigned SecretKernelRuns(MontKernel kernel) {
+    if (!xq::bn::KernelBuilt<L>(kernel)) return 0;
+    Gen gen(L + 5);
+    const BigNum nb = [&] { BigNum x = gen.Bits(xq::bn::kLimbBits * L); return *xq::BnSetBit(&x, 0); }();
+    Limb n[L], a[L], b[L], out[L];
+    ToLimbs<L>(nb, n);
+    ToLimbs<L>(gen.Below(nb), a);
+    ToLimbs<L>(gen.Below(nb), b);
+    VALGRIND_MAKE_MEM_UNDEFINED(n, sizeof n);
+    VALGRIND_MAKE_MEM_UNDEFINED(a, sizeof a);
+    VALGRIND_MAKE_MEM_UNDEFINED(b, sizeof b);
+    const unsigned before = VALGRIND_COUNT_ERRORS;
+    xq::bn::Montgomery<L> mont;
+    mont.Setup(n, kernel);
+    mont.Mul(a, b, out);
+    mont.Sqr(out, out);
+    mont.Mul(out, a, out);
+    mont.Redc(out, out);
+    mont.Double(out);
+    const unsigned reports = VALGRIND_COUNT_ERRORS - before;
+    VALGRIND_MAKE_MEM_DEFINED(out, sizeof out);
+    return reports;
+}
+
+TEST(KernelTiming, NoBranchOrAddressDependsOnTheOperands) {
+    if (!RUNNING_ON_VALGRIND) GTEST_SKIP() << "meaningful only under valgrind memcheck";
+    constexpr unsigned k = 256 / xq::bn::kLimbBits;
+    for (MontKernel kernel : {MontKernel::kPortable, MontKernel::kMulx}) {
+        SCOPED_TRACE(Name(kernel));
+        EXPECT_EQ(SecretKernelRuns<k>(kernel), 0u);
+        EXPECT_EQ(SecretKernelRuns<2 * k>(kernel), 0u);
+        EXPECT_EQ(SecretKernelRuns<4 * k>(kernel), 0u);
+        EXPECT_EQ(SecretKernelRuns<8 * k>(kernel), 0u);
+    }
+}
+#endif
 
 // Degenerate and boundary inputs every kernel must get right, on both the
 // public (sliding window) and the secret (fixed window) exponentiation.

@@ -205,6 +205,76 @@ TEST(RsaOutput, StoredExponentLayoutsComputeWithAPrimeOfOne) {
     }
 }
 
+// The Chinese remainder method of the key records on 64-bit integers, as
+// an independent reference for tiny records: m1 = (c mod p)^dp mod p,
+// m2 = (c mod q)^dq mod q; m1 if m1 = m2; else h = m1 - (m2 mod p), plus p
+// if negative, h = h qinv mod p, and m2 + q h.
+std::uint64_t TinyCrt(std::uint64_t c, std::uint64_t p, std::uint64_t q, std::uint64_t dp,
+                      std::uint64_t dq, std::uint64_t qinv) {
+    const auto power = [](std::uint64_t b, std::uint64_t e, std::uint64_t m) {  // m > 1
+        std::uint64_t r = 1;
+        for (b %= m; e != 0; e >>= 1, b = b * b % m)
+            if (e & 1) r = r * b % m;
+        return r;
+    };
+    const std::uint64_t m1 = power(c % p, dp, p), m2 = power(c % q, dq, q);
+    if (m1 == m2) return m1;
+    const std::int64_t diff = static_cast<std::int64_t>(m1) - static_cast<std::int64_t>(m2 % p);
+    const std::uint64_t h = static_cast<std::uint64_t>(diff < 0 ? diff + static_cast<std::int64_t>(p) : diff);
+    return m2 + q * (h * (qinv % p) % p);
+}
+
+TEST(RsaOutput, RecordsThatAreNoKeyGiveTheMethodsResult) {
+    // Tiny records, most of them no key: composite, even or equal primes, a
+    // coefficient or prime exponent at or above its prime, zero exponents,
+    // inputs that are multiples of p or give m1 = m2.  Every layout with
+    // the primes must give the method's result (for 642 and 1154 with the
+    // exponents derived from d).
+    struct Case {
+        std::uint32_t p, q, dp, dq, qinv, d, c;
+    };
+    const Case cases[] = {
+        {61, 53, 53, 49, 38, 2753, 5},      // the key itself
+        {61, 53, 113, 49, 99, 2753, 5},     // dp + (p - 1), qinv + p
+        {61, 53, 0, 0, 0, 0, 5},            // zero exponents and coefficient
+        {61, 61, 7, 7, 1, 7, 1234},         // p = q: m1 = m2
+        {62, 53, 5, 7, 11, 99, 1000},       // even p
+        {61, 54, 5, 7, 11, 99, 1000},       // even q
+        {91, 85, 17, 23, 40, 1001, 4321},   // composite primes
+        {61, 53, 53, 49, 38, 2753, 61 * 9}, // c a multiple of p: m1 = 0
+        {3, 5, 1, 1, 2, 7, 2},              // small primes, m1 = m2 = c
+        {53, 61, 49, 53, 15, 2753, 3000},   // the primes the other way round
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << "p " << k.p << " q " << k.q << " c " << k.c);
+        const std::uint32_t n = k.p * k.q + 1;  // above c and d: the range checks pass
+        TinyKey key;
+        Bytes r642 = key.priv642, r644 = key.priv644, r1154 = key.priv1154, r1410 = key.priv1410;
+        TinyKey::Put(r642, 2, 256, k.d), TinyKey::Put(r642, 258, 128, k.p);
+        TinyKey::Put(r642, 386, 128, k.q), TinyKey::Put(r642, 514, 128, k.qinv);
+        TinyKey::Put(r644, 2, 128, k.p), TinyKey::Put(r644, 130, 128, k.q);
+        TinyKey::Put(r644, 258, 128, k.dp), TinyKey::Put(r644, 386, 128, k.dq);
+        TinyKey::Put(r644, 514, 128, k.qinv);
+        TinyKey::Put(r1154, 2, 256, n), TinyKey::Put(r1154, 514, 256, k.d);
+        TinyKey::Put(r1154, 770, 128, k.p), TinyKey::Put(r1154, 898, 128, k.q);
+        TinyKey::Put(r1154, 1026, 128, k.qinv);
+        TinyKey::Put(r1410, 2, 256, n), TinyKey::Put(r1410, 514, 256, k.d);
+        TinyKey::Put(r1410, 770, 128, k.p), TinyKey::Put(r1410, 898, 128, k.q);
+        TinyKey::Put(r1410, 1026, 128, k.dp), TinyKey::Put(r1410, 1154, 128, k.dq);
+        TinyKey::Put(r1410, 1282, 128, k.qinv);
+        const Bytes in = {static_cast<std::uint8_t>(k.c >> 8), static_cast<std::uint8_t>(k.c)};
+        const std::uint64_t stored = TinyCrt(k.c, k.p, k.q, k.dp, k.dq, k.qinv);
+        const std::uint64_t derived = TinyCrt(k.c, k.p, k.q, k.d % (k.p - 1), k.d % (k.q - 1), k.qinv);
+        for (const auto &[record, want] : {std::pair{&r644, stored}, std::pair{&r1410, stored},
+                                           std::pair{&r642, derived}, std::pair{&r1154, derived}}) {
+            SCOPED_TRACE(record->size());
+            const Outcome o = Call(XQ_RSADecrypt, in, *record);
+            ASSERT_EQ(o.status, XQ_OK);
+            EXPECT_EQ(o.out, Right(static_cast<std::uint32_t>(want)));
+        }
+    }
+}
+
 TEST(RsaOutput, ZeroAndOneAndLeadingZeros) {
     const TinyKey key;
     const Outcome zero = Call(XQ_RSAEncrypt, {0x00}, key.pub);

@@ -152,8 +152,7 @@ int RunDsaVerify(const DsaSignOptions &o) {
     DsaSignature signature{};
     if (o.der) {
         const SecretBytes der = ReadWhole(o.signature, 1024, "a DER DSA signature");
-        if (!DsaSignatureFromDer(der.value(), signature))
-            FailData(Shown(o.signature) + " is not a DER DSA signature");
+        signature = DsaSignatureFromDer(der.value(), Shown(o.signature));
     } else {
         const SecretBytes raw = ReadRecord(o.signature, XQ_DSA_SIGNATURE_SIZE,
                                            "a DSA signature (--der for DER)");

@@ -187,6 +187,27 @@ struct DhDeriveOptions {
 };
 int RunDhDerive(const DhDeriveOptions &options);
 
+// xq rsa import / export: keys between the key records and PKCS #1, PKCS #8
+// and SubjectPublicKeyInfo files (cmd_rsa_io.cpp).
+struct RsaImportOptions {
+    std::string input = "-";
+    std::optional<std::uint32_t> layout;  // none: 1410 for a private key, 514 for a public one
+    bool publicOnly = false;              // --public: the 514-byte public record
+    std::string output;
+    bool force = false;
+};
+int RunRsaImport(const RsaImportOptions &options);
+
+struct RsaExportOptions {
+    std::string input = "-";
+    bool der = false;         // DER; PEM otherwise
+    bool publicOnly = false;  // --public: the public key of any record
+    bool pkcs1 = false;       // PKCS #1 in place of PKCS #8 or SubjectPublicKeyInfo
+    std::string output = "-";
+    bool force = false;
+};
+int RunRsaExport(const RsaExportOptions &options);
+
 }  // namespace xqcli
 
 #endif  // XQ_TOOLS_COMMANDS_H

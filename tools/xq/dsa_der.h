@@ -7,16 +7,18 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace xqcli {
 
 std::vector<std::uint8_t> DsaSignatureToDer(const DsaSignature &signature);
 
-// False unless `der` is exactly one such SEQUENCE in distinguished encoding
-// (minimal lengths and integers) with r and s positive and at most 256
-// bytes long; `signature` is then left as it was.
-bool DsaSignatureFromDer(std::span<const std::uint8_t> der, DsaSignature &signature);
+// The signature in `der`, which must be exactly one such SEQUENCE in
+// distinguished encoding (der.h) with r and s non-negative and at most 256
+// bytes long; anything else ends the run as bad data, the message naming
+// `source`.
+DsaSignature DsaSignatureFromDer(std::span<const std::uint8_t> der, const std::string &source);
 
 }  // namespace xqcli
 

@@ -649,6 +649,82 @@ void DeclareDsaDh(CLI::App &app, Runners &run) {
     }
 }
 
+// RSA keys in and out of the key records: 'xq rsa import' and 'xq rsa
+// export', added to the rsa command.  Their options live as long as their
+// runners.
+void DeclareRsaInterchange(CLI::App &app, Runners &run) {
+    CLI::App *rsa = app.get_subcommand("rsa");
+    rsa->description("RSA keys: generate, inspect, re-protect, use, import, export");
+    {
+        auto o = std::make_shared<RsaImportOptions>();
+        CLI::App *c = rsa->add_subcommand(
+            "import", "a key from OpenSSL and others (PKCS #1, PKCS #8, PEM or DER) as a record");
+        AddInput(c, o->input);
+        AddNumber(c, "--layout", 514, 1410, o->layout,
+                  "the record: 514, 642, 644, 1154 or 1410; see below");
+        c->add_flag("--public", o->publicOnly, "write the 514-byte public record of the key");
+        c->add_option("-o,--output", o->output, "write the key record to FILE")
+            ->type_name("FILE")
+            ->required();
+        c->add_flag("--force", o->force, "replace an existing key file");
+        c->footer(
+            "Reads an RSA key and writes it as a plain key record.  FILE is PEM or DER,\n"
+            "told apart by its content:\n"
+            "  RSA PRIVATE KEY  PKCS #1 RSAPrivateKey (openssl genrsa -traditional)\n"
+            "  PRIVATE KEY      PKCS #8 PrivateKeyInfo, unencrypted (openssl genrsa)\n"
+            "  RSA PUBLIC KEY   PKCS #1 RSAPublicKey (openssl rsa -RSAPublicKey_out)\n"
+            "  PUBLIC KEY       SubjectPublicKeyInfo (openssl rsa -pubout)\n"
+            "Encrypted keys are refused: decrypt them first.  The modulus may have up to\n"
+            "2048 bits; a private key must have two primes (no multi-prime RSA), of at\n"
+            "most 1024 bits each for the layouts that hold them.\n"
+            "\n"
+            "A private key goes into layout 1410 (every field, the default), 1154, 644,\n"
+            "642 or 514 (n and d only); a public key into the 514-byte public record, as\n"
+            "does a private key with --public.  The primes keep their order: prime1 is\n"
+            "the prime the coefficient is taken modulo.  The key's numbers are checked\n"
+            "against one another first (n = pq, de = 1 mod lcm(p-1, q-1), exponent1,\n"
+            "exponent2, coefficient); the primality of p and q is not tested.\n"
+            "\n"
+            "The record is created readable by its owner only; an existing file is\n"
+            "replaced only with --force.");
+        run.emplace_back(c, [o] { return RunRsaImport(*o); });
+    }
+    {
+        auto o = std::make_shared<RsaExportOptions>();
+        CLI::App *c = rsa->add_subcommand(
+            "export", "a key record as PKCS #8, PKCS #1 or SubjectPublicKeyInfo (PEM or DER)");
+        c->add_option("RECORD", o->input, "the key record (- or none: standard input)")
+            ->type_name("");
+        CLI::Option *pem = c->add_flag_callback("--pem", [] {}, "write PEM (the default)");
+        CLI::Option *der = c->add_flag("--der", o->der, "write DER");
+        pem->excludes(der);
+        c->add_flag("--public", o->publicOnly, "write the public key only");
+        c->add_flag("--pkcs1", o->pkcs1,
+                    "write PKCS #1 (RSAPrivateKey, RSAPublicKey); see below");
+        AddOutput(c, o->output);
+        c->add_flag("--force", o->force, "replace an existing output file");
+        c->footer(
+            "Writes a key record in the form other software reads:\n"
+            "  private key  PKCS #8 PrivateKeyInfo (PRIVATE KEY), as OpenSSL 3 writes it;\n"
+            "               with --pkcs1 RSAPrivateKey (RSA PRIVATE KEY)\n"
+            "  --public     SubjectPublicKeyInfo (PUBLIC KEY), as openssl rsa -pubout\n"
+            "               writes it; with --pkcs1 RSAPublicKey (RSA PUBLIC KEY)\n"
+            "\n"
+            "Layouts 1410 and 1154 export as they stand; 642 and 644 after recomputing\n"
+            "what they lack: n = pq, d from exponent1 and exponent2 by the Chinese\n"
+            "remainder theorem, e = d^-1 mod lcm(p-1, q-1) (an e above that lcm comes\n"
+            "back reduced by it).  The key's numbers are checked against one another\n"
+            "first.  A 514-byte record holds n with e or with d, and nothing tells which:\n"
+            "it exports only with --public, as a public key (a private key of layout 514\n"
+            "has no primes, which every private key format needs).  Key blobs are not\n"
+            "exported, except the public key of a 1192 or 1448-byte blob with --public.\n"
+            "\n"
+            "An output file is created readable by its owner only; an existing one is\n"
+            "replaced only with --force.");
+        run.emplace_back(c, [o] { return RunRsaExport(*o); });
+    }
+}
+
 // ---------------------------------------------------------------- main
 
 // Spellings of earlier versions, refused with the one that replaced them.
@@ -722,6 +798,7 @@ int Main(int argc, char **argv) {
     DeclareRsa(app, options, run);
     DeclareSignAndSeal(app, run);
     DeclareDsaDh(app, run);
+    DeclareRsaInterchange(app, run);
     CLI::App *help = app.add_subcommand("help", "show the help of xq or of a command");
     help->add_option("COMMAND", "the command")->type_name("");
 

@@ -1,0 +1,152 @@
+// Keys and parameters for the constant-time test, hex, big-endian.  The
+// RSA keys (512, 1024 and 2048 bits, e = 65537) and the DSA key (1024-bit p,
+// 160-bit q) were generated once with `openssl genrsa` and `openssl gendsa`;
+// prime1 is the prime the coefficient is taken modulo, as in the key
+// records.  The Diffie-Hellman group is ffdhe2048 of RFC 7919, Appendix A.1
+// (g = 2).  Test keys only.
+#ifndef XQ32_TESTS_CT_KEYS_H
+#define XQ32_TESTS_CT_KEYS_H
+
+namespace cttest {
+
+struct RsaKeyHex {
+    unsigned bits;
+    const char *n, *e, *d, *p, *q, *dp, *dq, *qinv;
+};
+
+struct DsaKeyHex {
+    const char *p, *q, *g, *x;
+};
+
+inline constexpr RsaKeyHex kRsa512 = {
+    .bits = 512,
+    .n =
+        "effe825abb9b8b7bbbb5060bcf3b744234b62e011848fb9e4e8f32374fbb6c81"
+        "545b0550dc5fabae4050c4252b99a9a79b9c451b66c3e1c6f3600ae36853d8a7",
+    .e =
+        "010001",
+    .d =
+        "5a915568203c86dadeef65a4b743dc8fcf8ca0b7d10e59c6582739f01daac13b"
+        "2221ac30b601d54975badedf7ec409c113a00f2374bba1ff8bf6ddec6336b4a1",
+    .p =
+        "f7de755b23bb5643938f945e63e6fc33faa7bc3a84b6ef860c31bddcb45b6e43",
+    .q =
+        "f7ddeb8fd854b8ab4666a152a0144d6cb333da9d5acb2b313b69a78aef64efcd",
+    .dp =
+        "8849ee574d9f5d404ceb9e9603f266ec21bf86f4da32482379a304154daa1447",
+    .dq =
+        "13d07abf4204ebca4d5370fc00edfe8e7cf8dd360d0706c9e5bcf976c2d267d5",
+    .qinv =
+        "889aa4fb8a6792db66406c6695f489dba7fe8a5a461646038adc69ab76d9c893",
+};
+
+inline constexpr RsaKeyHex kRsa1024 = {
+    .bits = 1024,
+    .n =
+        "af17f8c1df940ff541de7058efefe2c961f462371635429b4192f4b104ab2d88"
+        "623100cb2f5331c27a0cdb21d230f689719363b8917395a2854a6d59a72dbacb"
+        "840a873407f67b78ebfa0c80fa7a8e511081d98bdafb5646f018262823cd95e3"
+        "e4bd9a5d4d39adb3db074e2d278aa199941ed6a93a08ff8f7366ee3d2ba2975b",
+    .e =
+        "010001",
+    .d =
+        "24ae9efceefc3403abd3103271c20dff26b86e432031f44c56869520e8db7be4"
+        "90bdb76ed9f152016e54772c34bef1478635dcb4743484ead185f036d221707a"
+        "8d9442408f6965ecf9cc7d4641cd742ea7abe109059c3699825146486995efa3"
+        "f70fe27c2c48b4a7905c9edfd7e63a08155d65684b071dfa5308fe17d6c0e1e1",
+    .p =
+        "e7897e45af4c2507dcdfb9e5f8e64012ef6d1ee86d20cc2027346d57fe22bd1a"
+        "ad2abbe6af06a3a41347a0c6ea508883940bb9e8f11db6093254850e6641edb3",
+    .q =
+        "c197d29557067ebeed4a4bb15c4684892920338e163c299c7e7aec940981a7b6"
+        "a21da2c29088dd61e99aec4ccae4847097260aa23872989746f07493ffcc6bb9",
+    .dp =
+        "9ae21ed5feadb117d168d7b23f0dc74ee35adb921f6e111e711b6109bbb70149"
+        "170dbf245170df86a25f07ee08505701adc72a55e8f537106fda9a2747c05281",
+    .dq =
+        "af16ea2d8944e59336b7d057bbd6477e6a04a6bc265e0960718029c2060b0ead"
+        "7e580161a9292fd8a3582bc994633369453af1b920067cfdacfa42e5ac1fad79",
+    .qinv =
+        "11c2291a0f88876589718a76cd404c2170bf7e862a52e84cbc523b89a9b5d86a"
+        "f43374ac39b4cf8c2346f06ae9f1637805c918e78927117a0ab8459af544857d",
+};
+
+inline constexpr RsaKeyHex kRsa2048 = {
+    .bits = 2048,
+    .n =
+        "c51868f948340e3c32dc127547d131ad124d88679a9a6444332b9b4075e60cc2"
+        "832f2fc77cbe86d04efb367900ce881567275839f4394eb9537d50acca8f9fcf"
+        "9f3f47f0f5231b28f589314345e9cd8610c98c6ebba7b13da3a4d5fa8c712863"
+        "9cdaadb58895a9ca22a712a986a21a8d0dba961f0a4c20afe34638c6c5d451aa"
+        "cfb070f855736c6f5f0798dffd1eeed11175f88c7ef8d13487b347d013a6e72c"
+        "adc358d9a47a4a8c27bf8d2d2fe2cdbe4a35c7fd6b1bbdf012eafcae9e103d05"
+        "7fa2289ca1a3953ac402688bf1988dc4bafd3f98f172a1d68be78504c9dc651f"
+        "3a232b572b006271fc47ac2a0207cb98a33ec2cb1a5da12ef11aecdd2854f6d5",
+    .e =
+        "010001",
+    .d =
+        "24d7f24f9f32b3f286e362c3efbfe8545d1687482ebb6bc0dffbe7d2bdf75a2d"
+        "464e9cd4e2b9cf03c3afec37e471b738a106d6d446962be432fa3b0981f8253c"
+        "af9d29ba9e68889c388203e67a7c41422d832fb0477e0a80e6455b06b218391f"
+        "9de3b713374c1ae841600ffa06c3e8c8b3674cc6d2aaf6754abc06c3099a2e05"
+        "b714167cb923b6d20cb1bf1539b4032ebff00bab4e31cd801f24a7c703f4cc41"
+        "0a925efc1cb0e6aac1c6cb0fa2b707ffa51a44605366f661560ace732cfdd49a"
+        "279351ec089e4694f5689acab6b5b6e97bd07b2a95ffd2474784072fb9e8cc46"
+        "a423a43ad553110831b5a7a7443687a5960b2864184d4d32125feff92937dce5",
+    .p =
+        "ef7ef9e13e2e3a579eb6779d0b3281d8aa87ed095cf6d016cfd9581dc7893913"
+        "50f6efe76279e7747230f84b5e92fb4611fb6047db3127dc6bd39c0ddedf73a2"
+        "8b1d711ece42c4a0508e8495b54c538e3142f54bbe2971676694918cd0a7b41e"
+        "b6eb87ef967a7d7ca18fd2b9ce3f46936f243b7b6e1ec71f4c512dc8817e618f",
+    .q =
+        "d2ad6e4bfcb3b77fd87a2cc149c98d5d4ebc7cbde003e4327f1a0c34b20d4050"
+        "42b61a1d952064854d0062ce436ee69ed01a9ca5dfabdc3820f48dd3aec417c4"
+        "c9a67986d7724d03c4af80d8226b54342eb45076ed3baf35aa1d00ce3b2f6bf3"
+        "9c6433c9ad2ec53b822c66ad7e687663f9795e19393ec20070b18a90fafca75b",
+    .dp =
+        "859035c1051178de0698522ad5e4cbff4e5351c1480429569f81e19f71f93848"
+        "6a7ddc9b19134d1e66d4a2943de1109b2a4a1b8ed752199dd6d0839644b62f61"
+        "f5dd6c89b6940bde302edb0836bca35888668430429410378f40c9cf534a43ac"
+        "616d0739799d44406e45ac4a8d1842bed45bcb84718c5e9638d48908ea16d647",
+    .dq =
+        "739fbb68f8c7a96e00e10caf085015c59ff0d28562ecbfd0f6f0d4c216f62ed5"
+        "ddc7138e28ca1e610a61abd88829d56853ce472ac2171045bdd07a0633646ba7"
+        "1504c8adb89082b40ebe43785b6b8c4b1756ded26660db481894d25c5d1f29a0"
+        "09b4f4b73ad4f06a388725d3120d42ec9b7e80a657449a34a3a4cce7c4d7e501",
+    .qinv =
+        "335d7914c3d11eeab1634dbcca4d9f492bdb931666152fc7590e4aac1b86a532"
+        "fdf629bdaedb39acf86624f1f2377494c4c0b7f8e5476855e944115ff74ebe01"
+        "c915764a5fc86450c43aeea1228dbf734b828957724b74a444040df8671f5825"
+        "8dc3fdd11cdf5835d9da7aee6df4a7dd286eddd6a4492c0f837f09897f4fbb04",
+};
+
+inline constexpr DsaKeyHex kDsa1024 = {
+    .p =
+        "815f08dd0c450003f2eb3b8b7417aa208837144df06210c4a40418ef9bde54e0"
+        "93edf76319101524e7f1cf400c57614b1481dd746a744cab580825a518be9876"
+        "57806c0aa0bf41d10ae807de9e60990690b96ee2a0f630bb12e115f9474b6a88"
+        "63d83500f5d679de587a28508a1a694058704362817d776f7c1fc56dd427430f",
+    .q =
+        "fcb185dce5f6facffe855ce8bfc611d3c1568186d7c824adc826a951",
+    .g =
+        "4358ebc7ded30d855087d307620a901147140fd3842ad2c60cadac6bd36cbe53"
+        "ddcde81ac007959175972c67d2f6713737e229826a721dbbdcf64d1d42a36ae5"
+        "918a419a6cf4b102625082bcc608faaf48d26f7060be62abfcea1a39905819fc"
+        "3f0f6d8109f899073f603747b3aa4c66ee37c68b73e757192edd301ee74776b5",
+    .x =
+        "9858865b08da604142b0697b35ae3b4ff962732639b0e405638ac79c",
+};
+
+inline constexpr const char *kFfdhe2048 =
+    "ffffffffffffffffadf85458a2bb4a9aafdc5620273d3cf1d8b9c583ce2d3695"
+    "a9e13641146433fbcc939dce249b3ef97d2fe363630c75d8f681b202aec4617a"
+    "d3df1ed5d5fd65612433f51f5f066ed0856365553ded1af3b557135e7f57c935"
+    "984f0c70e0e68b77e2a689daf3efe8721df158a136ade73530acca4f483a797a"
+    "bc0ab182b324fb61d108a94bb2c8e3fbb96adab760d7f4681d4f42a3de394df4"
+    "ae56ede76372bb190b07a7c8ee0a6d709e02fce1cdf7e2ecc03404cd28342f61"
+    "9172fe9ce98583ff8e4f1232eef28183c3fe3b1b4c6fad733bb5fcbc2ec22005"
+    "c58ef1837d1683b2c6f34a26c1b2effa886b423861285c97ffffffffffffffff";
+
+}  // namespace cttest
+
+#endif  // XQ32_TESTS_CT_KEYS_H
