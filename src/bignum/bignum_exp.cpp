@@ -462,20 +462,10 @@ struct PowState {
     Limb table[1u << kSecretWindowMax][L];  // base^i R mod m
     Limb pick[L];
     Limb acc[L];
-    Limb masks[1u << kSecretWindowMax];
 
     // pick = table[index], reading every entry so that the memory touched
-    // does not depend on the exponent: the OR of every entry under its
-    // mask, all ones for the wanted entry and 0 for the others.
-    void Select(unsigned index, unsigned size) noexcept {
-        for (unsigned i = 0; i < size; ++i)
-            masks[i] = static_cast<Limb>(0 - static_cast<Limb>(NonZeroMask(i ^ index) + 1));
-        for (unsigned j = 0; j < L; ++j) {
-            Limb v = 0;
-            for (unsigned i = 0; i < size; ++i) v |= table[i][j] & masks[i];
-            pick[j] = v;
-        }
-    }
+    // does not depend on the exponent (bignum_select.cpp).
+    void Select(unsigned index, unsigned size) noexcept { SelectEntry<L>(table, size, index, pick); }
 };
 
 }  // namespace

@@ -118,6 +118,13 @@ void PowPair(const Word *const base[2], const Word *const exp[2], unsigned bits,
 }  // namespace ifma
 #endif
 
+// out = table[index] of `size` entries (index below size), reading every
+// entry and combining them under masks (bignum_select.cpp; AVX2 where the
+// processor has it).  CT: neither memory addresses nor branches depend on
+// index.
+template <unsigned L>
+void SelectEntry(const Limb (*table)[L], unsigned size, unsigned index, Limb *out) noexcept;
+
 // -n^-1 mod 2^kLimbBits for odd n0, by Newton's iteration x = x (2 - n x),
 // which doubles the correct low bits from the 3 that x = n0 already has.
 inline Limb MontgomeryFactor(Limb n0) noexcept {
