@@ -1,5 +1,6 @@
 // Throughput of SHA-1, MD5 and RIPEMD-160 through the digest interface,
-// next to OpenSSL's EVP digests on the same data in the same run.  After
+// next to OpenSSL's EVP digests (a reused EVP_MD_CTX) on the same data in
+// the same run.  After
 // the table, prints OpenSSL's CPU time divided by ours for each hash and size
 // (above 1: XQ32 is faster).
 #include <benchmark/benchmark.h>
@@ -21,7 +22,7 @@ struct Hash {
 constexpr Hash kHashes[] = {{"SHA1", XQ_DIGEST_SHA1},
                             {"MD5", XQ_DIGEST_MD5},
                             {"RIPEMD160", XQ_DIGEST_RIPEMD160}};
-constexpr std::size_t kSizes[] = {64, 1024, 65536};
+constexpr std::size_t kSizes[] = {64, 1024, 16384, 65536};
 
 const std::vector<std::uint8_t> &Data() {
     static const std::vector<std::uint8_t> data = [] {
@@ -53,6 +54,8 @@ void Xq(benchmark::State &state, std::uint32_t id, std::size_t size) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
+// OpenSSL's fastest public path: the digest fetched once and one EVP_MD_CTX
+// reused for every message.
 void OpenSsl(benchmark::State &state, const char *name, std::size_t size) {
     const auto &data = Data();
     EVP_MD *md = Fetch(name);
@@ -60,13 +63,17 @@ void OpenSsl(benchmark::State &state, const char *name, std::size_t size) {
         state.SkipWithError("OpenSSL has no such digest");
         return;
     }
+    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int outLen = 0;
     for (auto _ : state) {
-        EVP_Digest(data.data(), size, out, &outLen, md, nullptr);
+        EVP_DigestInit_ex2(ctx, md, nullptr);
+        EVP_DigestUpdate(ctx, data.data(), size);
+        EVP_DigestFinal_ex(ctx, out, &outLen);
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    EVP_MD_CTX_free(ctx);
     EVP_MD_free(md);
 }
 
@@ -75,8 +82,13 @@ void OpenSsl(benchmark::State &state, const char *name, std::size_t size) {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs)
-            if (!run.error_occurred) times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        for (const Run &run : runs) {
+            // With --benchmark_repetitions the median stands for the runs.
+            if (run.error_occurred ||
+                (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median"))
+                continue;
+            times_[run.run_name.str()] = run.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Summary() const {

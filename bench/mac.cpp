@@ -1,13 +1,13 @@
 // HMAC-SHA1 (MAC 427) and MDC-2 (digest 321) throughput next to OpenSSL in
-// the same run.  OpenSSL's MDC2 comes from the legacy provider; builds made
+// the same run, HMAC through a fetched EVP_MAC keyed per message.  OpenSSL's MDC2 comes from the legacy provider; builds made
 // without it get an MDC-2 written on OpenSSL's own DES primitives instead
 // (the same two key schedules and two block encryptions per block).  A
 // summary with the XQ32 / OpenSSL ratio follows the table.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <benchmark/benchmark.h>
+#include <openssl/core_names.h>
 #include <openssl/des.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/provider.h>
 #include <xq32.h>
 
@@ -40,15 +40,35 @@ void XqHmacSha1(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+// OpenSSL's fastest public path for the same work as XQ_MacBlock: the HMAC
+// EVP_MAC fetched once, its context made once with the digest set, then
+// keyed anew for every message (EVP_MAC_init with the key and no
+// parameters, so no digest is fetched again).
 void OpenSslHmacSha1(benchmark::State &state) {
     const auto m = Message(static_cast<std::size_t>(state.range(0)));
+    EVP_MAC *mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    EVP_MAC_CTX *ctx = mac != nullptr ? EVP_MAC_CTX_new(mac) : nullptr;
+    char digest[] = "SHA1";
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+        OSSL_PARAM_construct_end()};
+    if (ctx == nullptr || EVP_MAC_CTX_set_params(ctx, params) != 1) {
+        state.SkipWithError("OpenSSL has no HMAC-SHA1");
+        EVP_MAC_CTX_free(ctx);
+        EVP_MAC_free(mac);
+        return;
+    }
     unsigned char out[EVP_MAX_MD_SIZE];
     for (auto _ : state) {
-        unsigned int outLen = 0;
-        HMAC(EVP_sha1(), kKey, 20, m.data(), m.size(), out, &outLen);
+        std::size_t outLen = 0;
+        EVP_MAC_init(ctx, kKey, sizeof kKey, nullptr);
+        EVP_MAC_update(ctx, m.data(), m.size());
+        EVP_MAC_final(ctx, out, &outLen, sizeof out);
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+    EVP_MAC_CTX_free(ctx);
+    EVP_MAC_free(mac);
 }
 
 void XqMdc2(benchmark::State &state) {
@@ -128,8 +148,10 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
+            // With --benchmark_repetitions the median stands for the runs.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
             const auto it = r.counters.find("bytes_per_second");
-            if (it != r.counters.end()) rate[r.benchmark_name()] = it->second.value;
+            if (it != r.counters.end()) rate[r.run_name.str()] = it->second.value;
         }
     }
 };
@@ -141,7 +163,7 @@ int main(int argc, char **argv) {
     OSSL_PROVIDER *deflt = OSSL_PROVIDER_load(nullptr, "default");
     g_mdc2 = EVP_MD_fetch(nullptr, "MDC2", "provider=legacy");
 
-    const std::vector<std::int64_t> sizes = {64, 1024, 65536};
+    const std::vector<std::int64_t> sizes = {64, 1024, 16384, 65536};
     for (std::int64_t n : sizes) {
         benchmark::RegisterBenchmark("xq/hmac-sha1", XqHmacSha1)->Arg(n);
         benchmark::RegisterBenchmark("openssl/hmac-sha1", OpenSslHmacSha1)->Arg(n);

@@ -1,7 +1,8 @@
 // Digests, DES and triple-DES in CBC mode, and HMAC, each through the one-
 // call export a caller would use, against OpenSSL's fastest public path for
 // the same work: a reused EVP_MD_CTX, a reused EVP_CIPHER_CTX initialised
-// per message, and a fetched EVP_MAC keyed per message.
+// per message, and a fetched EVP_MAC whose digest is set once, keyed per
+// message.
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
@@ -95,8 +96,13 @@ void AddHmac(std::vector<Contest> &contests, const char *label, std::uint32_t id
     auto data = std::make_shared<Bytes>(Pattern(size, 6));
     EVP_MAC *mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
     if (mac == nullptr) Missing("HMAC");
+    // The digest is chosen once; each message then keys the MAC afresh.
     std::shared_ptr<EVP_MAC_CTX> ctx(EVP_MAC_CTX_new(mac), EVP_MAC_CTX_free);
-    auto name = std::make_shared<std::string>(digest);
+    std::string name(digest);
+    OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, name.data(), 0),
+        OSSL_PARAM_construct_end()};
+    EVP_MAC_CTX_set_params(ctx.get(), params);
     contests.push_back(
         {std::string(label) + " " + (size >= 1024 ? std::to_string(size / 1024) + " KiB"
                                                   : std::to_string(size) + " B"),
@@ -108,12 +114,9 @@ void AddHmac(std::vector<Contest> &contests, const char *label, std::uint32_t id
              out.resize(n);
          },
          [=](Bytes &out) {
-             OSSL_PARAM params[] = {
-                 OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, name->data(), 0),
-                 OSSL_PARAM_construct_end()};
              out.resize(EVP_MAX_MD_SIZE);
              std::size_t n = 0;
-             EVP_MAC_init(ctx.get(), key->data(), key->size(), params);
+             EVP_MAC_init(ctx.get(), key->data(), key->size(), nullptr);
              EVP_MAC_update(ctx.get(), data->data(), size);
              EVP_MAC_final(ctx.get(), out.data(), &n, out.size());
              out.resize(n);

@@ -7,7 +7,9 @@
 // them at compile time, and a known-answer test is run on the compiled
 // tables by the compiler itself.
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "des/des.h"
 
@@ -187,12 +189,46 @@ constexpr std::array<std::array<std::uint32_t, 16>, 8> kFp = MakeFpTables();
 
 // ---------------------------------------------------------------- block
 
-constexpr std::uint32_t Feistel(std::uint32_t h, const std::uint32_t *k) {
-    const std::uint32_t a = (((h >> 3) & 0x1F3F3F3Fu) | ((h & 1u) << 29)) ^ k[0];
-    const std::uint32_t b = (((h & 0x1F9F9F9Fu) << 1) | (h >> 31)) ^ k[1];
-    // Paired so the eight lookups combine in a tree, not one long chain.
-    return ((kSp1[a >> 24] ^ kSp1[(a >> 16) & 0xFF]) ^ (kSp1[b >> 24] ^ kSp1[(b >> 16) & 0xFF])) ^
-           ((kSp2[(a >> 8) & 0xFF] ^ kSp2[a & 0xFF]) ^ (kSp2[(b >> 8) & 0xFF] ^ kSp2[b & 0xFF]));
+constexpr std::uint32_t Rotl(std::uint32_t x, unsigned n) { return (x << n) | (x >> (32 - n)); }
+constexpr std::uint32_t Rotr(std::uint32_t x, unsigned n) { return (x >> n) | (x << (32 - n)); }
+
+// The expansion E of a half into the two round words, before the subkey.
+// ((H >> 3) AND 0x1F3F3F3F) OR ((H AND 1) << 29) is H rotated right by 3
+// with the top two bits of every byte cleared, and ((H AND 0x1F9F9F9F) << 1)
+// OR (H >> 31) is H rotated left by 1 under the same mask: one rotation and
+// one AND each.
+constexpr std::uint32_t ExpandA(std::uint32_t h) { return Rotr(h, 3) & 0x3F3F3F3Fu; }
+constexpr std::uint32_t ExpandB(std::uint32_t h) { return Rotl(h, 1) & 0x3F3F3F3Fu; }
+
+// Keeps x as computed: an empty assembler statement the compiler cannot see
+// through, so that it cannot re-associate the XORs on either side of it.
+constexpr void Pin(std::uint32_t &x) {
+    if (!std::is_constant_evaluated()) __asm__("" : "+r"(x));
+}
+
+// One round: l ^= f(h, k).  The eight SP lookups and l are combined as a
+// tree (left to itself the compiler folds the XORs into one chain, eight
+// long).  The lookups indexed by bytes 3, 1 and 0 of the round words get
+// their index in one step; those by byte 2 need a shift and a zero
+// extension, so they join at the last XOR, and l, known from the start,
+// at the first: the round waits three XORs after most lookups and one
+// after the late pair.
+constexpr void Round(std::uint32_t &l, std::uint32_t h, const std::uint32_t *k) {
+    const std::uint32_t a = ExpandA(h) ^ k[0];
+    const std::uint32_t b = ExpandB(h) ^ k[1];
+    std::uint32_t x1 = l ^ kSp1[a >> 24];
+    std::uint32_t x2 = kSp1[b >> 24] ^ kSp2[(a >> 8) & 0xFF];
+    std::uint32_t x3 = kSp2[(b >> 8) & 0xFF] ^ kSp2[a & 0xFF];
+    std::uint32_t late = kSp1[(a >> 16) & 0xFF] ^ kSp1[(b >> 16) & 0xFF];
+    Pin(x1);
+    Pin(x2);
+    Pin(x3);
+    std::uint32_t y1 = x1 ^ x2, y2 = x3 ^ kSp2[b & 0xFF];
+    Pin(y1);
+    Pin(y2);
+    std::uint32_t z = y1 ^ y2;
+    Pin(z);
+    l = z ^ late;
 }
 
 constexpr void InitialPermutation(const std::uint8_t *in, std::uint32_t &l, std::uint32_t &r) {
@@ -225,8 +261,8 @@ constexpr void FinalPermutation(std::uint32_t l, std::uint32_t r, std::uint8_t *
 // R, the second R from the new L, so the halves never need swapping.
 constexpr void Rounds(std::uint32_t &l, std::uint32_t &r, const DesSchedule &s) {
     for (int i = 0; i < 16; i += 2) {
-        l ^= Feistel(r, s.k[i]);
-        r ^= Feistel(l, s.k[i + 1]);
+        Round(l, r, s.k[i]);
+        Round(r, l, s.k[i + 1]);
     }
 }
 
@@ -234,10 +270,10 @@ constexpr void Rounds(std::uint32_t &l, std::uint32_t &r, const DesSchedule &s) 
 // one fill the waits of the other.
 constexpr void Rounds2(std::uint32_t (&l)[2], std::uint32_t (&r)[2], const DesSchedule &s) {
     for (int i = 0; i < 16; i += 2) {
-        l[0] ^= Feistel(r[0], s.k[i]);
-        l[1] ^= Feistel(r[1], s.k[i]);
-        r[0] ^= Feistel(l[0], s.k[i + 1]);
-        r[1] ^= Feistel(l[1], s.k[i + 1]);
+        Round(l[0], r[0], s.k[i]);
+        Round(l[1], r[1], s.k[i]);
+        Round(r[0], l[0], s.k[i + 1]);
+        Round(r[1], l[1], s.k[i + 1]);
     }
 }
 
@@ -266,8 +302,11 @@ consteval bool PermutationTablesMatchStandard() {
     }
     for (int bit = 1; bit <= 32; ++bit) {
         const std::uint32_t h = HalfBit(bit);
-        const std::uint32_t a = ((h >> 3) & 0x1F3F3F3Fu) | ((h & 1u) << 29);
-        const std::uint32_t b = ((h & 0x1F9F9F9Fu) << 1) | (h >> 31);
+        const std::uint32_t a = ExpandA(h);
+        const std::uint32_t b = ExpandB(h);
+        if (a != (((h >> 3) & 0x1F3F3F3Fu) | ((h & 1u) << 29)) ||
+            b != (((h & 0x1F9F9F9Fu) << 1) | (h >> 31)))
+            return false;
         std::uint32_t expect[2] = {0, 0};
         for (int e = 0; e < 48; ++e)
             if (kE[e] == bit) expect[GroupWord(e / 6)] |= 1u << (GroupShift(e / 6) + 5 - e % 6);
@@ -463,6 +502,55 @@ void Des3CryptBlocks2(std::uint8_t out[16], const std::uint8_t in[16], const Des
     Rounds2(l, r, engine->schedule[2]);
     FinalPermutation(l[0], r[0], out);
     FinalPermutation(l[1], r[1], out + 8);
+}
+
+namespace {
+
+// CBC chaining in the permuted domain.  The initial permutation is linear
+// over XOR, IP(P xor C) = IP(P) xor IP(C), and applied to a ciphertext
+// block it undoes the final permutation that made it, leaving the halves
+// exchanged.  So the chaining value stays in registers as the halves the
+// last pass ended with: each block costs the passes and two XORs on the
+// chain, while the permutations of the plaintext (the next block's, done
+// ahead) and of the ciphertext run beside it.
+template <class Passes>
+void CbcChain(Passes passes, std::uint8_t *chain, std::uint8_t *out, const std::uint8_t *in,
+              std::size_t blocks) {
+    if (blocks == 0) return;
+    std::uint32_t cl = 0, cr = 0, pl = 0, pr = 0;
+    InitialPermutation(chain, cl, cr);
+    InitialPermutation(in, pl, pr);
+    for (std::size_t i = 0;;) {
+        std::uint32_t l = pl ^ cl, r = pr ^ cr;
+        if (i + 1 < blocks) InitialPermutation(in + 8 * (i + 1), pl, pr);
+        passes(l, r);
+        cl = r;  // IP of the ciphertext block FP(l, r)
+        cr = l;
+        if (out != nullptr) FinalPermutation(l, r, out + 8 * i);
+        if (++i == blocks) {
+            FinalPermutation(l, r, chain);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void DesCbcChain(const DesSchedule *schedule, std::uint8_t chain[8], std::uint8_t *out,
+                 const std::uint8_t *in, std::size_t blocks) {
+    CbcChain([schedule](std::uint32_t &l, std::uint32_t &r) { Rounds(l, r, *schedule); }, chain,
+             out, in, blocks);
+}
+
+void Des3CbcChain(const Des3Engine *engine, std::uint8_t chain[8], std::uint8_t *out,
+                  const std::uint8_t *in, std::size_t blocks) {
+    CbcChain(
+        [engine](std::uint32_t &l, std::uint32_t &r) {
+            Rounds(l, r, engine->schedule[0]);
+            Rounds(r, l, engine->schedule[1]);
+            Rounds(l, r, engine->schedule[2]);
+        },
+        chain, out, in, blocks);
 }
 
 template <DesDirection D>

@@ -6,6 +6,7 @@
 #ifndef XQ32_SRC_DES_DES_H
 #define XQ32_SRC_DES_DES_H
 
+#include <cstddef>
 #include <cstdint>
 
 namespace xq {
@@ -31,6 +32,11 @@ struct Des3Engine {
 static_assert(sizeof(Des3Engine) == 392);
 
 // ---- DES core.  Every 8-byte key is valid; parity bits are ignored.
+// CT: not constant-time.  No branch depends on a key or on data, but the
+// block routine indexes its SP tables (2 KB) and permutation tables with
+// key- and data-dependent bytes, and the schedule builders index theirs
+// with key bits, so cache timing on a shared processor can reveal them.
+// The mode routines below add no dependence of their own.
 DesSchedule *DesMakeEncryptSchedule(const std::uint8_t key[8], DesSchedule *schedule);
 DesSchedule *DesMakeDecryptSchedule(const std::uint8_t key[8], DesSchedule *schedule);
 // Encrypts or decrypts (by the schedule) one block; out may equal in.
@@ -41,6 +47,13 @@ std::uint8_t *DesCryptBlock(std::uint8_t out[8], const std::uint8_t in[8],
 // mode routines use them where blocks do not chain (ECB, CBC and CFB
 // decryption).
 void DesCryptBlocks2(std::uint8_t out[16], const std::uint8_t in[16], const DesSchedule *schedule);
+// CBC encryption of `blocks` whole blocks on the 8-byte chaining value:
+// each block is XORed into the chain and enciphered, the result written to
+// out (unless out is null, as for a CBC-MAC) and kept as the new chain.
+// Between blocks the chain stays in the cipher's permuted domain, so the
+// initial and final permutations are off the chain.  out may equal in.
+void DesCbcChain(const DesSchedule *schedule, std::uint8_t chain[8], std::uint8_t *out,
+                 const std::uint8_t *in, std::size_t blocks);
 // E(k1), D(k2), E(k3) into the three schedules, and the inverse order.
 void Des3MakeEncryptSchedules(Des3Engine *engine, const std::uint8_t k1[8],
                               const std::uint8_t k2[8], const std::uint8_t k3[8]);
@@ -49,6 +62,8 @@ void Des3MakeDecryptSchedules(Des3Engine *engine, const std::uint8_t k1[8],
 std::uint8_t *Des3CryptBlock(std::uint8_t out[8], const std::uint8_t in[8],
                              const Des3Engine *engine);
 void Des3CryptBlocks2(std::uint8_t out[16], const std::uint8_t in[16], const Des3Engine *engine);
+void Des3CbcChain(const Des3Engine *engine, std::uint8_t chain[8], std::uint8_t *out,
+                  const std::uint8_t *in, std::size_t blocks);
 
 // Triple-DES keying (ANSI X9.52): 16 bytes are k1 k2 with k3 = k1, 24 bytes
 // are k1 k2 k3.  The direction picks Des3MakeEncryptSchedules or

@@ -51,14 +51,17 @@ void Ecb(Engine *e, std::uint8_t *out, const std::uint8_t *in, std::uint32_t len
     if (i + 8 <= length) Encipher(e, out + i, in + i);
 }
 
+inline void CbcChain(DesEngine *e, std::uint8_t *out, const std::uint8_t *in, std::size_t blocks) {
+    DesCbcChain(&e->schedule, e->chain, out, in, blocks);
+}
+inline void CbcChain(Des3Engine *e, std::uint8_t *out, const std::uint8_t *in,
+                     std::size_t blocks) {
+    Des3CbcChain(e, e->chain, out, in, blocks);
+}
+
 template <class Engine>
 void CbcEncrypt(Engine *e, std::uint8_t *out, const std::uint8_t *in, std::uint32_t length) {
-    Wiped<Block> t;
-    for (std::uint32_t i = 0; i + 8 <= length; i += 8) {
-        Xor8(t->data(), in + i, e->chain);
-        Encipher(e, e->chain, t->data());
-        std::memcpy(out + i, e->chain, 8);
-    }
+    CbcChain(e, out, in, length / 8);
 }
 
 template <class Engine>
@@ -151,10 +154,7 @@ void Ofb8(Engine *e, std::uint8_t *out, const std::uint8_t *in, std::uint32_t le
 
 template <class Engine>
 void CbcMac(Engine *e, std::uint8_t *result, const std::uint8_t *in, std::uint32_t length) {
-    for (std::uint32_t i = 0; i + 8 <= length; i += 8) {
-        Xor8(e->chain, e->chain, in + i);
-        Encipher(e, e->chain, e->chain);
-    }
+    CbcChain(e, nullptr, in, length / 8);
     std::memcpy(result, e->chain, 8);
 }
 

@@ -129,7 +129,11 @@ const DigestRow *DigestRowOf(const DigestContext *c) noexcept {
 }
 
 std::uint32_t DigestInit(DigestContext *c, std::uint32_t algorithm) noexcept {
-    std::memset(c, 0, sizeof *c);
+    Wipe(c, sizeof *c);
+    return DigestInitZeroed(c, algorithm);
+}
+
+std::uint32_t DigestInitZeroed(DigestContext *c, std::uint32_t algorithm) noexcept {
     c->id = algorithm;
     const DigestRow *row = FindDigestRow(algorithm);
     if (row == nullptr) return XQ_ERR_DIGEST_ALG;
@@ -179,7 +183,7 @@ std::uint32_t DigestSetPadMethod(DigestContext *c, std::uint32_t method) noexcep
 
 std::uint32_t DigestBlock(std::uint8_t *out, std::uint32_t *outLen, const std::uint8_t *data,
                           std::uint32_t length, std::uint32_t algorithm) noexcept {
-    Wiped<DigestContext> context;
+    Wiped<DigestContext> context(kClearedByFirstUse);  // DigestInit clears all of it first
     std::uint32_t status = DigestInit(context.get(), algorithm);
     if (status == XQ_OK) status = DigestUpdate(context.get(), data, length);
     if (status == XQ_OK) status = DigestFinal(context.get(), out, outLen);
@@ -191,7 +195,7 @@ std::uint32_t DigestBlockParams(std::uint8_t *out, std::uint32_t *outLen,
                                 const std::uint8_t *vector1, const std::uint8_t *vector2,
                                 std::uint32_t vectorLen, std::uint32_t method,
                                 std::uint32_t algorithm) noexcept {
-    Wiped<DigestContext> context;
+    Wiped<DigestContext> context(kClearedByFirstUse);  // DigestInit clears all of it first
     std::uint32_t status = DigestInit(context.get(), algorithm);
     if (status == XQ_OK) status = DigestSetVector(context.get(), vector1, vector2, vectorLen);
     if (status == XQ_OK) status = DigestSetPadMethod(context.get(), method);

@@ -38,6 +38,10 @@ struct DigestRow {
     DigestSetPadFn setPadMethod = nullptr;  // none: XQ_ERR_UNSUPPORTED
 };
 
+// CT: SHA-1, MD5 and the RIPEMDs take no branch and index no table on the
+// data (only its length decides their work); MD2 indexes its S-box with
+// data bytes, so its timing on a shared processor can reveal them.
+
 // SHA-1 (FIPS 180-1) on a bare 96-byte state.
 struct Sha1State {
     std::uint32_t h[5];
@@ -52,6 +56,31 @@ std::uint32_t Sha1Init(Sha1State *state);
 std::uint32_t Sha1Update(Sha1State *state, const std::uint8_t *data, std::uint32_t length);
 // Writes 20 bytes and sets *outLen to 20.
 std::uint32_t Sha1Final(Sha1State *state, std::uint8_t *out, std::uint32_t *outLen);
+
+// The SHA-1 compression kernels.  The portable one runs everywhere; the
+// SHA-NI one uses the processor's SHA-1 instructions (x86 with SHA, SSSE3
+// and SSE4.1, platform/cpu.h).  Sha1Update and Sha1Final run the fastest
+// kernel this processor has; the ...With forms take the kernel as a
+// parameter, so that tests run each one over the same messages.  Both give
+// the same results and leave the same bytes in the state.
+enum class Sha1Kernel : std::uint32_t { kPortable, kShaNi };
+
+// True when this build has the kernel and this processor can run it.
+bool Sha1KernelAvailable(Sha1Kernel kernel) noexcept;
+
+// The kernel must be available.
+std::uint32_t Sha1UpdateWith(Sha1Kernel kernel, Sha1State *state, const std::uint8_t *data,
+                             std::uint32_t length);
+std::uint32_t Sha1FinalWith(Sha1Kernel kernel, Sha1State *state, std::uint8_t *out,
+                            std::uint32_t *outLen);
+
+#if defined(__x86_64__) || defined(__i386__)
+#define XQ_SHA1_SHANI 1
+// Folds n consecutive 64-byte blocks into h[0..4] with SHA1RNDS4,
+// SHA1NEXTE, SHA1MSG1 and SHA1MSG2; only for a processor with kSha.
+// CT: no branch or memory index depends on the data.
+void Sha1CompressShaNi(std::uint32_t *h, const std::uint8_t *blocks, std::size_t n) noexcept;
+#endif
 
 // MD5 (RFC 1321) on a bare state.
 struct Md5State {
@@ -166,6 +195,10 @@ const DigestRow *DigestRowOf(const DigestContext *context) noexcept;
 // the algorithm has no such operation and do nothing for a length or method
 // of 0.  The one-shot forms run on a context of their own that they wipe.
 std::uint32_t DigestInit(DigestContext *context, std::uint32_t algorithm) noexcept;
+// DigestInit on a context that holds nothing but zeros (one inside a MAC
+// context its Init has just cleared): the same result, without clearing it
+// a second time.
+std::uint32_t DigestInitZeroed(DigestContext *context, std::uint32_t algorithm) noexcept;
 std::uint32_t DigestUpdate(DigestContext *context, const std::uint8_t *data,
                            std::uint32_t length) noexcept;
 std::uint32_t DigestFinal(DigestContext *context, std::uint8_t *out,

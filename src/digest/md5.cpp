@@ -35,43 +35,51 @@ constexpr std::size_t Md5Word(std::size_t round, std::size_t i) {
 }
 
 // Step I: a = b + ((a + F(b,c,d) + X[k] + T[I]) <<< s), with the names
-// a..d rotating over v[] rather than the words moving.
+// a..d rotating over v[] rather than the words moving.  b is the word the
+// previous step produced, so the sum starts with the terms that do not wait
+// for it and the round function's part that needs b comes last.  The
+// message word is read from the block itself: no copy of it is made.
 template <std::size_t I>
-XQ_STEP void Md5Step(std::uint32_t (&v)[4], const std::uint32_t (&x)[16]) noexcept {
+XQ_STEP void Md5Step(std::uint32_t (&v)[4], const std::uint8_t *block) noexcept {
     constexpr std::size_t a = (4 - I % 4) % 4, b = (a + 1) % 4, c = (a + 2) % 4, d = (a + 3) % 4;
     constexpr std::size_t round = I / 16;
     constexpr std::size_t k = Md5Word(round, I % 16);
     constexpr unsigned s = kShift[round][I % 4];
     constexpr std::uint32_t t = kT[I];
-    std::uint32_t f;
+    std::uint32_t sum = v[a] + md::LoadWord<md::ByteOrder::kLittle>(block + 4 * k) + t;
     if constexpr (round == 0) {
-        f = v[d] ^ (v[b] & (v[c] ^ v[d]));  // F = XY v not(X)Z
+        sum += v[d] ^ (v[b] & (v[c] ^ v[d]));  // F = XY v not(X)Z
     } else if constexpr (round == 1) {
-        f = v[c] ^ (v[d] & (v[b] ^ v[c]));  // G = XZ v Y not(Z)
+        // G = XZ v Y not(Z): the two terms share no bit, so the OR is a sum
+        // and Y not(Z) is added before X is known.
+        sum += v[c] & ~v[d];
+        sum += v[b] & v[d];
     } else if constexpr (round == 2) {
-        f = v[b] ^ v[c] ^ v[d];  // H
+        sum += v[b] ^ (v[c] ^ v[d]);  // H
     } else {
-        f = v[c] ^ (v[b] | ~v[d]);  // I
+        sum += v[c] ^ (v[b] | ~v[d]);  // I
     }
-    v[a] = v[b] + Rotl(v[a] + f + x[k] + t, s);
+    v[a] = v[b] + Rotl(sum, s);
 }
 
 template <std::size_t... I>
-XQ_STEP void Md5Steps(std::uint32_t (&v)[4], const std::uint32_t (&x)[16],
+XQ_STEP void Md5Steps(std::uint32_t (&v)[4], const std::uint8_t *block,
                       std::index_sequence<I...>) noexcept {
-    (Md5Step<I>(v, x), ...);
+    (Md5Step<I>(v, block), ...);
 }
 
-void Md5Compress(std::uint32_t *h, const std::uint8_t *block) noexcept {
-    std::uint32_t x[16];
-    md::LoadBlock<md::ByteOrder::kLittle>(x, block);
+// CT: no branch or table index depends on the message.
+void Md5Compress(std::uint32_t *h, const std::uint8_t *blocks, std::size_t n) noexcept {
     std::uint32_t v[4] = {h[0], h[1], h[2], h[3]};
-    Md5Steps(v, x, std::make_index_sequence<64>{});
-    for (int i = 0; i < 4; ++i) h[i] += v[i];
-    Wipe(x, sizeof x);  // the message words: key material under HMAC
+    for (; n != 0; --n, blocks += 64) {
+        const std::uint32_t start[4] = {v[0], v[1], v[2], v[3]};
+        Md5Steps(v, blocks, std::make_index_sequence<64>{});
+        for (int i = 0; i < 4; ++i) v[i] += start[i];
+    }
+    for (int i = 0; i < 4; ++i) h[i] = v[i];
 }
 
-using Md5Frame = md::MerkleDamgard<Md5State, 4, md::ByteOrder::kLittle, Md5Compress>;
+using Md5Frame = md::MerkleDamgard<Md5State, 4, md::ByteOrder::kLittle>;
 
 }  // namespace
 
@@ -81,12 +89,12 @@ std::uint32_t Md5Init(Md5State *state) {
 }
 
 std::uint32_t Md5Update(Md5State *state, const std::uint8_t *data, std::uint32_t length) {
-    Md5Frame::Update(state, data, length);
+    Md5Frame::Update(state, data, length, Md5Compress);
     return XQ_OK;
 }
 
 std::uint32_t Md5Final(Md5State *state, std::uint8_t *out, std::uint32_t *outLen) {
-    Md5Frame::Final(state, out);
+    Md5Frame::Final(state, out, Md5Compress);
     *outLen = Md5Frame::kOut;
     return XQ_OK;
 }

@@ -59,11 +59,16 @@ inline void LoadBlock(std::uint32_t (&x)[16], const std::uint8_t *block) noexcep
     for (int i = 0; i < 16; ++i) x[i] = LoadWord<kOrder>(block + 4 * i);
 }
 
+// Folds n consecutive 64-byte blocks into the chaining value h.  A kernel
+// that copies message words to the stack wipes its copy once, when it
+// returns.
+using CompressFn = void (*)(std::uint32_t *h, const std::uint8_t *blocks, std::size_t n);
+
 // State: a struct with the fields h[kWords], countLow, countHigh,
 // buffer[64] and buffered, in whatever order the algorithm stores them.
-// Compress folds one 64-byte block into h.
-template <class State, std::size_t kWords, ByteOrder kOrder,
-          void (*Compress)(std::uint32_t *h, const std::uint8_t *block)>
+// The compression kernel is a parameter of Update and Final, so that an
+// algorithm with several kernels runs any of them on the same frame.
+template <class State, std::size_t kWords, ByteOrder kOrder>
 struct MerkleDamgard {
     static constexpr std::uint32_t kBlock = 64;
     static constexpr std::uint32_t kOut = 4 * kWords;
@@ -75,7 +80,9 @@ struct MerkleDamgard {
         s->buffered = 0;
     }
 
-    static void Update(State *s, const std::uint8_t *data, std::uint32_t length) noexcept {
+    template <class Compress>
+    static void Update(State *s, const std::uint8_t *data, std::uint32_t length,
+                       Compress compress) noexcept {
         if (length == 0) return;
         // Bit count modulo 2^64: 8 * length split over the two words.
         const std::uint32_t bits = length << 3;
@@ -89,22 +96,30 @@ struct MerkleDamgard {
             s->buffered += length;
             return;
         }
-        std::memcpy(s->buffer + s->buffered, data, room);
-        Compress(s->h, s->buffer);
+        if (room == kBlock)
+            std::memcpy(s->buffer, data, kBlock);  // a known length: copied inline
+        else
+            std::memcpy(s->buffer + s->buffered, data, room);
+        compress(s->h, s->buffer, 1);
         data += room;
         length -= room;
-        for (; length >= kBlock; data += kBlock, length -= kBlock) Compress(s->h, data);
+        if (length >= kBlock) {
+            compress(s->h, data, length / kBlock);
+            data += length & ~(kBlock - 1);
+            length %= kBlock;
+        }
         if (length != 0) std::memcpy(s->buffer, data, length);
         s->buffered = length;
     }
 
     // Writes kOut bytes.  The state keeps the last block and chaining value.
-    static void Final(State *s, std::uint8_t *out) noexcept {
+    template <class Compress>
+    static void Final(State *s, std::uint8_t *out, Compress compress) noexcept {
         std::size_t pos = (s->countLow >> 3) % kBlock;
         s->buffer[pos++] = 0x80;
         if (pos > kBlock - 8) {
             std::memset(s->buffer + pos, 0, kBlock - pos);
-            Compress(s->h, s->buffer);
+            compress(s->h, s->buffer, 1);
             pos = 0;
         }
         std::memset(s->buffer + pos, 0, kBlock - 8 - pos);
@@ -115,7 +130,7 @@ struct MerkleDamgard {
             StoreLE32(s->buffer + 56, s->countLow);
             StoreLE32(s->buffer + 60, s->countHigh);
         }
-        Compress(s->h, s->buffer);
+        compress(s->h, s->buffer, 1);
         for (std::size_t i = 0; i < kWords; ++i) StoreWord<kOrder>(out + 4 * i, s->h[i]);
     }
 };

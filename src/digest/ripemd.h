@@ -56,20 +56,15 @@ static_assert(kRight.shift[0] == 8 && kRight.shift[79] == 11);
 constexpr std::uint32_t kLeftK[5] = {0x00000000, 0x5A827999, 0x6ED9EBA1, 0x8F1BBCDC, 0xA953FD4E};
 constexpr std::uint32_t kRightK[4] = {0x50A28BE6, 0x5C4DD124, 0x6D703EF3, 0x7A6D76E9};
 
-// The five boolean functions f1..f5.
-template <int kF>
-constexpr std::uint32_t F(std::uint32_t x, std::uint32_t y, std::uint32_t z) noexcept {
-    if constexpr (kF == 1) return x ^ y ^ z;
-    else if constexpr (kF == 2) return z ^ (x & (y ^ z));  // (x AND y) OR (NOT x AND z)
-    else if constexpr (kF == 3) return (x | ~y) ^ z;
-    else if constexpr (kF == 4) return y ^ (z & (x ^ y));  // (x AND z) OR (y AND NOT z)
-    else return x ^ (y | ~z);
-}
-
 // Step I of one line over kWords chaining words (rounds = kWords).  The
-// names A..E rotate over v[] instead of the words moving.
+// names A..E rotate over v[] instead of the words moving.  B is the word
+// the previous step of the line produced: the sum starts with what does not
+// wait for it, and each boolean function is written so that B meets the
+// fewest operations (f4's two terms share no bit, so its OR is a sum and
+// C AND NOT D is added before B is known).  Message words are read from the
+// block itself: no copy of them is made.
 template <std::size_t kWords, bool kRightLine, std::size_t I>
-XQ_STEP void Step(std::uint32_t (&v)[kWords], const std::uint32_t (&x)[16]) noexcept {
+XQ_STEP void Step(std::uint32_t (&v)[kWords], const std::uint8_t *block) noexcept {
     constexpr std::size_t kRounds = kWords;
     constexpr std::size_t a = (kWords - I % kWords) % kWords, b = (a + 1) % kWords,
                           c = (a + 2) % kWords, d = (a + 3) % kWords;
@@ -79,42 +74,55 @@ XQ_STEP void Step(std::uint32_t (&v)[kWords], const std::uint32_t (&x)[16]) noex
     constexpr const Schedule &sched = kRightLine ? kRight : kLeft;
     constexpr std::size_t word = sched.word[I];
     constexpr unsigned s = sched.shift[I];
+    std::uint32_t sum = v[a] + md::LoadWord<md::ByteOrder::kLittle>(block + 4 * word);
+    if constexpr (k != 0) sum += k;
+    if constexpr (f == 1) {
+        sum += v[b] ^ (v[c] ^ v[d]);  // x XOR y XOR z
+    } else if constexpr (f == 2) {
+        sum += v[d] ^ (v[b] & (v[c] ^ v[d]));  // (x AND y) OR (NOT x AND z)
+    } else if constexpr (f == 3) {
+        sum += (v[b] | ~v[c]) ^ v[d];  // (x OR NOT y) XOR z
+    } else if constexpr (f == 4) {
+        sum += v[c] & ~v[d];  // (x AND z) OR (y AND NOT z)
+        sum += v[b] & v[d];
+    } else {
+        sum += v[b] ^ (v[c] | ~v[d]);  // x XOR (y OR NOT z)
+    }
     if constexpr (kWords == 5) {
         constexpr std::size_t e = (a + 4) % 5;
-        v[a] = md::Rotl(v[a] + F<f>(v[b], v[c], v[d]) + x[word] + k, s) + v[e];
+        v[a] = md::Rotl(sum, s) + v[e];
         v[c] = md::Rotl(v[c], 10);
     } else {
-        v[a] = md::Rotl(v[a] + F<f>(v[b], v[c], v[d]) + x[word] + k, s);
+        v[a] = md::Rotl(sum, s);
     }
 }
 
-template <std::size_t kWords, bool kRightLine, std::size_t... I>
-XQ_STEP void LineSteps(std::uint32_t (&v)[kWords], const std::uint32_t (&x)[16],
-                       std::index_sequence<I...>) noexcept {
-    (Step<kWords, kRightLine, I>(v, x), ...);
+// Both lines, step by step: the two are independent until the end of the
+// block, so each fills the other's waits.
+template <std::size_t kWords, std::size_t... I>
+XQ_STEP void BothLines(std::uint32_t (&l)[kWords], std::uint32_t (&r)[kWords],
+                       const std::uint8_t *block, std::index_sequence<I...>) noexcept {
+    ((Step<kWords, false, I>(l, block), Step<kWords, true, I>(r, block)), ...);
 }
 
-// Runs one whole line (16 * kWords steps) on v.
-template <std::size_t kWords, bool kRightLine>
-XQ_STEP void Line(std::uint32_t (&v)[kWords], const std::uint32_t (&x)[16]) noexcept {
-    LineSteps<kWords, kRightLine>(v, x, std::make_index_sequence<16 * kWords>{});
-}
-
-// One compression: both lines start from the chaining value, then word i of
-// the new value is h[i+1] + left[i+2] + right[i+3], indexes taken modulo the
-// word count (the designers' combination for both widths).
+// Compression of n blocks: both lines start from the chaining value, then
+// word i of the new value is h[i+1] + left[i+2] + right[i+3], indexes taken
+// modulo the word count (the designers' combination for both widths).
+// CT: no branch or table index depends on the message.
 template <std::size_t kWords>
-inline void Compress(std::uint32_t *h, const std::uint8_t *block) noexcept {
-    std::uint32_t x[16];
-    md::LoadBlock<md::ByteOrder::kLittle>(x, block);
-    std::uint32_t l[kWords], r[kWords], next[kWords];
-    for (std::size_t i = 0; i < kWords; ++i) l[i] = r[i] = h[i];
-    Line<kWords, false>(l, x);
-    Line<kWords, true>(r, x);
-    for (std::size_t i = 0; i < kWords; ++i)
-        next[i] = h[(i + 1) % kWords] + l[(i + 2) % kWords] + r[(i + 3) % kWords];
-    for (std::size_t i = 0; i < kWords; ++i) h[i] = next[i];
-    Wipe(x, sizeof x);  // the message words: key material under HMAC
+void Compress(std::uint32_t *h, const std::uint8_t *blocks, std::size_t n) noexcept {
+    std::uint32_t v[kWords];
+    for (std::size_t i = 0; i < kWords; ++i) v[i] = h[i];
+    for (; n != 0; --n, blocks += 64) {
+        std::uint32_t l[kWords], r[kWords];
+        for (std::size_t i = 0; i < kWords; ++i) l[i] = r[i] = v[i];
+        BothLines<kWords>(l, r, blocks, std::make_index_sequence<16 * kWords>{});
+        std::uint32_t next[kWords];
+        for (std::size_t i = 0; i < kWords; ++i)
+            next[i] = v[(i + 1) % kWords] + l[(i + 2) % kWords] + r[(i + 3) % kWords];
+        for (std::size_t i = 0; i < kWords; ++i) v[i] = next[i];
+    }
+    for (std::size_t i = 0; i < kWords; ++i) h[i] = v[i];
 }
 
 }  // namespace xq::ripemd

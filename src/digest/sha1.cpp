@@ -1,7 +1,10 @@
 // SHA-1, FIPS 180-1: 80 steps over a sixteen-word rolling message schedule
-// with the one-bit rotation, big-endian words and bit count.
+// with the one-bit rotation, big-endian words and bit count.  The portable
+// compression is here; the one on the SHA-NI instructions is in
+// sha1_shani.cpp, and the processor's feature word chooses between them.
 #include "digest.h"
 #include "merkle_damgard.h"
+#include "platform/cpu.h"
 
 namespace xq {
 namespace {
@@ -51,18 +54,46 @@ XQ_STEP void Sha1Steps(std::uint32_t (&v)[5], std::uint32_t (&w)[16],
     (Sha1Step<I>(v, w), ...);
 }
 
-void Sha1Compress(std::uint32_t *h, const std::uint8_t *block) noexcept {
+// CT: no branch or table index depends on the message.
+void Sha1CompressPortable(std::uint32_t *h, const std::uint8_t *blocks, std::size_t n) noexcept {
     std::uint32_t w[16];
-    md::LoadBlock<md::ByteOrder::kBig>(w, block);
     std::uint32_t v[5] = {h[0], h[1], h[2], h[3], h[4]};
-    Sha1Steps(v, w, std::make_index_sequence<80>{});
-    for (int i = 0; i < 5; ++i) h[i] += v[i];
+    for (; n != 0; --n, blocks += 64) {
+        md::LoadBlock<md::ByteOrder::kBig>(w, blocks);
+        const std::uint32_t start[5] = {v[0], v[1], v[2], v[3], v[4]};
+        Sha1Steps(v, w, std::make_index_sequence<80>{});
+        for (int i = 0; i < 5; ++i) v[i] += start[i];
+    }
+    for (int i = 0; i < 5; ++i) h[i] = v[i];
     Wipe(w, sizeof w);  // the message schedule: key material under HMAC
 }
 
-using Sha1Frame = md::MerkleDamgard<Sha1State, 5, md::ByteOrder::kBig, Sha1Compress>;
+md::CompressFn Compressor(Sha1Kernel kernel) noexcept {
+#ifdef XQ_SHA1_SHANI
+    if (kernel == Sha1Kernel::kShaNi) return Sha1CompressShaNi;
+#endif
+    (void)kernel;
+    return Sha1CompressPortable;
+}
+
+md::CompressFn BestCompressor() noexcept {
+    return Compressor(Sha1KernelAvailable(Sha1Kernel::kShaNi) ? Sha1Kernel::kShaNi
+                                                             : Sha1Kernel::kPortable);
+}
+
+using Sha1Frame = md::MerkleDamgard<Sha1State, 5, md::ByteOrder::kBig>;
 
 }  // namespace
+
+bool Sha1KernelAvailable(Sha1Kernel kernel) noexcept {
+    switch (kernel) {
+    case Sha1Kernel::kPortable: return true;
+#ifdef XQ_SHA1_SHANI
+    case Sha1Kernel::kShaNi: return cpu::Has(cpu::kSha);
+#endif
+    default: return false;
+    }
+}
 
 std::uint32_t Sha1Init(Sha1State *state) {
     Sha1Frame::Init(state, kSha1Iv);
@@ -70,12 +101,25 @@ std::uint32_t Sha1Init(Sha1State *state) {
 }
 
 std::uint32_t Sha1Update(Sha1State *state, const std::uint8_t *data, std::uint32_t length) {
-    Sha1Frame::Update(state, data, length);
+    Sha1Frame::Update(state, data, length, BestCompressor());
     return XQ_OK;
 }
 
 std::uint32_t Sha1Final(Sha1State *state, std::uint8_t *out, std::uint32_t *outLen) {
-    Sha1Frame::Final(state, out);
+    Sha1Frame::Final(state, out, BestCompressor());
+    *outLen = Sha1Frame::kOut;
+    return XQ_OK;
+}
+
+std::uint32_t Sha1UpdateWith(Sha1Kernel kernel, Sha1State *state, const std::uint8_t *data,
+                             std::uint32_t length) {
+    Sha1Frame::Update(state, data, length, Compressor(kernel));
+    return XQ_OK;
+}
+
+std::uint32_t Sha1FinalWith(Sha1Kernel kernel, Sha1State *state, std::uint8_t *out,
+                            std::uint32_t *outLen) {
+    Sha1Frame::Final(state, out, Compressor(kernel));
     *outLen = Sha1Frame::kOut;
     return XQ_OK;
 }

@@ -5,11 +5,6 @@
 
 namespace xq {
 
-void Wipe(void *p, std::size_t n) noexcept {
-    auto *bytes = static_cast<volatile std::uint8_t *>(p);
-    for (std::size_t i = 0; i < n; ++i) bytes[i] = 0;
-}
-
 // The area is the deepest object of this frame, so it starts just below the
 // caller's frame; the barrier makes the zeros observable, so the stores
 // cannot be dropped as dead.

@@ -12,10 +12,19 @@
 
 namespace xq {
 
-// Overwrites n bytes at p with zeros through a volatile pointer, so the
-// compiler cannot drop the stores as dead even when p is about to go out of
-// scope.
-void Wipe(void *p, std::size_t n) noexcept;
+// Overwrites n bytes at p with zeros.  The stores are ordinary word-wide
+// ones (memset), followed by an empty assembler statement that takes p and
+// clobbers memory: the compiler must assume it reads the n bytes, so it
+// cannot drop the stores as dead even when p is about to go out of scope.
+// Above 64 bytes the length is hidden from the compiler as well: it would
+// expand a known length inline as a string store (rep stos), whose start-up
+// costs several times what the C library's vector memset takes for the
+// contexts and states wiped here.
+inline void Wipe(void *p, std::size_t n) noexcept {
+    if (!(__builtin_constant_p(n) && n <= 64)) __asm__("" : "+r"(n));
+    std::memset(p, 0, n);
+    __asm__ __volatile__("" : : "r"(p) : "memory");
+}
 
 // Stack scrubbing.  The wipes above clear the holders a function names; what
 // the compiler keeps in spill slots, saved registers and argument areas of
@@ -50,12 +59,20 @@ inline void WipeObject(T &object) noexcept {
     Wipe(&object, sizeof object);
 }
 
+// Tag for a Wiped holder whose first use clears it whole (a context handed
+// straight to an Init that starts by filling it with zeros), so that the
+// holder does not clear it first as well.
+struct ClearedByFirstUse {};
+inline constexpr ClearedByFirstUse kClearedByFirstUse{};
+
 // Holds a value on the stack and wipes it on every path out of the scope.
-// Use for working numbers, derived keys and key schedules.
+// Use for working numbers, derived keys and key schedules.  It starts
+// zeroed, or with kClearedByFirstUse as it is until its first use.
 template <class T>
 class Wiped {
 public:
-    Wiped() noexcept { std::memset(&value_, 0, sizeof value_); }
+    Wiped() noexcept { Wipe(&value_, sizeof value_); }
+    explicit Wiped(ClearedByFirstUse) noexcept {}
     Wiped(const Wiped &) = delete;
     Wiped &operator=(const Wiped &) = delete;
     ~Wiped() { Wipe(&value_, sizeof value_); }

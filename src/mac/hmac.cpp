@@ -11,12 +11,15 @@ namespace xq {
 
 std::uint32_t HmacInit(HmacState *state, const std::uint8_t *key, std::uint32_t keyLen,
                        std::uint32_t digest) {
+    // The state arrives zero-filled, the digest context within it too.
+    bool zeroed = true;
     if (keyLen > kHmacBlock) {
-        std::uint32_t status = DigestInit(&state->digest, digest);
+        std::uint32_t status = DigestInitZeroed(&state->digest, digest);
         if (status == XQ_OK) status = DigestUpdate(&state->digest, key, keyLen);
         if (status == XQ_OK) status = DigestFinal(&state->digest, state->hashedKey, &keyLen);
         if (status != XQ_OK) return status;
         key = state->hashedKey;
+        zeroed = false;  // the context holds the key's digest: cleared again below
     }
     if (keyLen != 0) {
         std::memcpy(state->innerPad, key, keyLen);
@@ -26,7 +29,8 @@ std::uint32_t HmacInit(HmacState *state, const std::uint8_t *key, std::uint32_t 
         state->innerPad[i] ^= 0x36;
         state->outerPad[i] ^= 0x5C;
     }
-    std::uint32_t status = DigestInit(&state->digest, digest);
+    std::uint32_t status = zeroed ? DigestInitZeroed(&state->digest, digest)
+                                  : DigestInit(&state->digest, digest);
     if (status == XQ_OK) status = DigestUpdate(&state->digest, state->innerPad, kHmacBlock);
     return status;
 }

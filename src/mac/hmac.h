@@ -17,7 +17,8 @@ namespace xq {
 constexpr std::uint32_t kHmacBlock = 64;
 
 // Expected zero-filled on entry to HmacInit: short keys rely on it for
-// their zero extension.
+// their zero extension, and the digest context is started without being
+// cleared a second time (it is cleared again after hashing a long key).
 struct HmacState {
     std::uint8_t hashedKey[20];         // digest of a key longer than 64 bytes
     std::uint8_t innerPad[kHmacBlock];  // key ^ 0x36..36

@@ -124,7 +124,7 @@ const MacRow *MacRowOf(const MacContext *c) noexcept {
 std::uint32_t MacInit(MacContext *c, const std::uint8_t *key, std::uint32_t keyLen,
                       const std::uint8_t *iv, std::uint32_t macLen, std::uint32_t padding,
                       std::uint32_t algorithm) noexcept {
-    std::memset(c, 0, sizeof *c);
+    Wipe(c, sizeof *c);
     const MacRow *row = FindRow(kMacTable, algorithm);
     if (row == nullptr) return XQ_ERR_MAC_ALG;
     if (row->kind == MacKind::kDes) {
@@ -175,7 +175,7 @@ std::uint32_t MacBlock(std::uint8_t *out, std::uint32_t *outLen, const std::uint
                        std::uint32_t inLen, const std::uint8_t *key, std::uint32_t keyLen,
                        const std::uint8_t *iv, std::uint32_t padding,
                        std::uint32_t algorithm) noexcept {
-    Wiped<MacContext> context;
+    Wiped<MacContext> context(kClearedByFirstUse);  // MacInit clears all of it first
     std::uint32_t status = MacInit(context.get(), key, keyLen, iv, *outLen, padding, algorithm);
     if (status == XQ_OK) status = MacUpdate(context.get(), in, inLen);
     if (status == XQ_OK) status = MacFinal(context.get(), out, outLen);

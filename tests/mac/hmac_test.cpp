@@ -194,6 +194,39 @@ TEST(Hmac, DigestContextFollowsThePads) {
     EXPECT_EQ(ctx.bytes[digest - 64], 'J' ^ 0x5C);  // outer pad ends the pads
 }
 
+// Init clears the whole context, so what it held before leaves no trace:
+// a context full of another key's state and one full of zeros hold the same
+// bytes after Init, Update and Final, for keys used as they are and keys
+// hashed first.
+TEST(Hmac, ContextBytesDoNotDependOnWhatItHeld) {
+    std::mt19937 rng(2104);
+    const Bytes data = RandomBytes(rng, 100);
+    for (std::uint32_t id : {XQ_HMAC_MD2, XQ_HMAC_MD5, XQ_HMAC_RIPEMD128, XQ_HMAC_RIPEMD160,
+                             XQ_HMAC_SHA1}) {
+        for (std::size_t keyLen : {0u, 20u, 64u, 65u, 130u}) {
+            const Bytes key = RandomBytes(rng, keyLen);
+            const auto n = static_cast<std::uint32_t>(keyLen);
+            MacContext fresh, used;
+            std::memset(&fresh, 0, sizeof fresh);
+            std::memset(&used, 0xA5, sizeof used);
+            const Bytes other = RandomBytes(rng, 90);
+            ASSERT_EQ(XQ_MacInit(&used, other.data(), 90, nullptr, 0, 0, XQ_HMAC_SHA1), XQ_OK);
+            ASSERT_EQ(XQ_MacUpdate(&used, data.data(), 33), XQ_OK);
+            ASSERT_EQ(XQ_MacInit(&fresh, key.data(), n, nullptr, 0, 0, id), XQ_OK);
+            ASSERT_EQ(XQ_MacInit(&used, key.data(), n, nullptr, 0, 0, id), XQ_OK);
+            EXPECT_EQ(std::memcmp(&fresh, &used, sizeof fresh), 0) << id << " key " << keyLen;
+            ASSERT_EQ(XQ_MacUpdate(&fresh, data.data(), 100), XQ_OK);
+            ASSERT_EQ(XQ_MacUpdate(&used, data.data(), 100), XQ_OK);
+            std::uint8_t out1[XQ_DIGEST_MAX_OUT], out2[XQ_DIGEST_MAX_OUT];
+            std::uint32_t len1 = 0, len2 = 0;
+            ASSERT_EQ(XQ_MacFinal(&fresh, out1, &len1), XQ_OK);
+            ASSERT_EQ(XQ_MacFinal(&used, out2, &len2), XQ_OK);
+            EXPECT_EQ(std::memcmp(&fresh, &used, sizeof fresh), 0) << id << " key " << keyLen;
+            EXPECT_EQ(ToHex(out1, len1), ToHex(out2, len2));
+        }
+    }
+}
+
 #ifdef XQ_HAVE_OPENSSL
 TEST(Hmac, AgreesWithOpenSsl) {
     struct Pair {
