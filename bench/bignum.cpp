@@ -15,6 +15,7 @@
 
 #include "best_times.h"
 #include "bignum/bignum.h"
+#include "bignum/bignum_mont.h"
 
 namespace {
 
@@ -82,6 +83,53 @@ void BM_OpenSslModExpMont(benchmark::State &state) {
     BN_free(r);
     BN_CTX_free(ctx);
 }
+
+// One Montgomery product or square of L limbs on one kernel; skipped when
+// the build or the processor lacks the kernel.
+template <unsigned L, xq::bn::MontKernel K, bool Square>
+void BM_Montgomery(benchmark::State &state) {
+    using xq::bn::Limb;
+    if (!xq::bn::KernelBuilt<L>(K) || !xq::bn::KernelRuns(K)) {
+        state.SkipWithError("kernel not available");
+        return;
+    }
+    std::mt19937_64 rng(L);
+    Limb n[L], a[L], b[L];
+    for (unsigned i = 0; i < L; ++i) {
+        n[i] = static_cast<Limb>(rng());
+        a[i] = static_cast<Limb>(rng());
+        b[i] = static_cast<Limb>(rng());
+    }
+    n[0] |= 1;
+    n[L - 1] |= Limb{1} << (xq::bn::kLimbBits - 1);
+    a[L - 1] >>= 1;
+    b[L - 1] >>= 1;
+    xq::bn::Montgomery<L> mont;
+    mont.Setup(n, K);
+    for (auto _ : state) {
+        if (Square)
+            mont.Sqr(a, a);
+        else
+            mont.Mul(a, b, a);
+        benchmark::DoNotOptimize(a);
+    }
+}
+
+constexpr unsigned kLimbsPer256 = 256 / xq::bn::kLimbBits;
+#define XQ_BENCH_MONT(bits)                                                                     \
+    BENCHMARK(BM_Montgomery<bits / 256 * kLimbsPer256, xq::bn::MontKernel::kPortable, false>)  \
+        ->Name("BM_MontMulPortable/" #bits);                                                    \
+    BENCHMARK(BM_Montgomery<bits / 256 * kLimbsPer256, xq::bn::MontKernel::kMulx, false>)      \
+        ->Name("BM_MontMulMulx/" #bits);                                                        \
+    BENCHMARK(BM_Montgomery<bits / 256 * kLimbsPer256, xq::bn::MontKernel::kPortable, true>)   \
+        ->Name("BM_MontSqrPortable/" #bits);                                                    \
+    BENCHMARK(BM_Montgomery<bits / 256 * kLimbsPer256, xq::bn::MontKernel::kMulx, true>)       \
+        ->Name("BM_MontSqrMulx/" #bits);
+XQ_BENCH_MONT(256)
+XQ_BENCH_MONT(512)
+XQ_BENCH_MONT(1024)
+XQ_BENCH_MONT(2048)
+#undef XQ_BENCH_MONT
 
 BENCHMARK(BM_XqModExp)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenSslModExpMont)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);

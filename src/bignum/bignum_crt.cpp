@@ -88,18 +88,23 @@ void PowerModQ(const BigNum *c, unsigned cWords, const BigNum *q, const BigNum *
 }
 
 // h = (c^dp - m2) qinv mod p, for p of width class W, dp and qinv below
-// 2^(32 W) and m2 below 2^(32 mWords).  m1 = c^dp stays in the Montgomery
+// 2^(32 W) and m2 below 2^(32 mWords); c^dp mod p is m1 when given.  m1 = c^dp stays in the Montgomery
 // domain: (m1 R - m2 R) times qinv R is (m1 - m2) qinv R.
 // CT: as PowerModQ; the difference is a masked subtraction (no sign
 // branch, no test of m1 = m2).
 template <unsigned W>
 void GarnerModP(const BigNum *c, unsigned cWords, const BigNum *p, const BigNum *dp,
-                const BigNum *m2, unsigned mWords, const BigNum *qinv, BigNum *h) {
+                const BigNum *m2, unsigned mWords, const BigNum *qinv, BigNum *h,
+                const BigNum *m1 = nullptr) {
     Wiped<HalfState<W>> held;
     HalfState<W> &s = *held;
     s.sm.Init(p->w);
-    s.sm.ToMont(c->w, cWords, s.sm.acc);
-    s.sm.Pow(dp->w, 32 * W);
+    if (m1 != nullptr) {
+        s.sm.ToMont(m1->w, W, s.sm.acc);
+    } else {
+        s.sm.ToMont(c->w, cWords, s.sm.acc);
+        s.sm.Pow(dp->w, 32 * W);
+    }
     s.sm.ToMont(m2->w, mWords, s.y);
     s.sm.SubMod(s.sm.acc, s.y, s.sm.acc);
     s.sm.ToMont(qinv->w, W, s.y);
@@ -117,6 +122,7 @@ std::uint32_t KeyShapedPrimes(const BigNum *p, const BigNum *q) {
 }
 
 struct SecretCrtState {
+    BigNum m1;
     BigNum m2;
     BigNum h;
     BigNum dp;
@@ -140,10 +146,27 @@ BigNum *RecombineSecret(SecretCrtState &s, BigNum *out, const BigNum *c, const B
     // word length may set the work.
     const int top = bn::TopWord(c->w, kBnWords);
     const unsigned cWords = top < 0 ? 1 : static_cast<unsigned>(top + 1);
-    bn::WithWidth(shape.wq, [&]<unsigned W>() { PowerModQ<W>(c, cWords, q, dq, &s.m2); });
-    bn::WithWidth(shape.wp, [&]<unsigned W>() {
-        GarnerModP<W>(c, cWords, p, dp, &s.m2, shape.wq, qinv, &s.h);
-    });
+#if XQ_BN_IFMA
+    // A 2048-bit key (both primes in the 1024-bit class) on AVX-512 IFMA:
+    // both halves at once.  CT: the path follows the public width classes
+    // and the processor.
+    if (shape.wp == 32 && shape.wq == 32 && bn::ifma::Runs()) {
+        const Word *base[2] = {c->w, c->w};
+        const Word *exp[2] = {dp->w, dq->w};
+        const Word *mod[2] = {p->w, q->w};
+        Word *pow[2] = {s.m1.w, s.m2.w};
+        BnZero(&s.m1);
+        BnZero(&s.m2);
+        bn::ifma::PowPair(base, exp, 32 * 32, mod, pow);
+        GarnerModP<32>(c, cWords, p, dp, &s.m2, shape.wq, qinv, &s.h, &s.m1);
+    } else
+#endif
+    {
+        bn::WithWidth(shape.wq, [&]<unsigned W>() { PowerModQ<W>(c, cWords, q, dq, &s.m2); });
+        bn::WithWidth(shape.wp, [&]<unsigned W>() {
+            GarnerModP<W>(c, cWords, p, dp, &s.m2, shape.wq, qinv, &s.h);
+        });
+    }
     // q h over the public widths, then m2 + q h modulo 2^2048 as BnMul and
     // BnAdd would give it.
     for (Word &w : s.product) w = 0;

@@ -1,8 +1,9 @@
 // Modular exponentiation at four widths (8, 16, 32 and 64 words), one
 // template on the word count, and the dispatcher that picks the width from
-// the modulus.  Odd moduli (every RSA, DSA and Diffie-Hellman modulus) run a
-// fixed-window exponentiation on Montgomery products; even moduli use the
-// binary method on plain products and long divisions.
+// the modulus.  Odd moduli (every RSA, DSA and Diffie-Hellman modulus) run
+// on Montgomery products, public operands by a sliding window over the
+// exponent's own length; even moduli use the binary method on plain
+// products and long divisions.
 //
 // Secret exponents and secret moduli (the RSA primes) take a separate
 // path, the Montgomery arithmetic of bignum_secret.h defined below: bases
@@ -70,108 +71,209 @@ inline unsigned WindowBits(unsigned bits) {
     return 5;
 }
 
-constexpr unsigned kMaxWindow = 5;
+// ---- public operands
+
+constexpr unsigned kMaxSlidingWindow = 6;
+
+// Bit `pos` of the exponent.
+inline unsigned ExponentBit(const BigNum *e, unsigned pos) { return (e->w[pos / 32] >> (pos % 32)) & 1u; }
+
+// The sliding window ending at bit `pos` (which is set): at most `window`
+// bits, ending at a set bit.  Returns its value (odd) and sets `length`.
+inline unsigned SlidingWindow(const BigNum *e, unsigned pos, unsigned window, unsigned &length) {
+    unsigned l = window < pos + 1 ? window : pos + 1;
+    while (ExponentBit(e, pos + 1 - l) == 0) --l;
+    unsigned v = 0;
+    for (unsigned k = 0; k < l; ++k) v = (v << 1) | ExponentBit(e, pos - k);
+    length = l;
+    return v;
+}
+
+// Products a sliding window of `window` bits costs over the exponent: one
+// per window, and for a window above 1 the table of odd powers (a square
+// and 2^(w-1) - 1 products).
+inline unsigned SlidingCost(const BigNum *e, unsigned bits, unsigned window) {
+    unsigned products = window > 1 ? 1u << (window - 1) : 0;
+    for (int pos = static_cast<int>(bits) - 1; pos >= 0;) {
+        if (ExponentBit(e, static_cast<unsigned>(pos)) == 0) {
+            --pos;
+            continue;
+        }
+        unsigned length;
+        SlidingWindow(e, static_cast<unsigned>(pos), window, length);
+        pos -= static_cast<int>(length);
+        ++products;
+    }
+    return products;
+}
+
+// The window with the fewest products: counted on the exponent itself when
+// it is short (a public exponent such as 65537 takes the binary method),
+// from the expected count of bits / (w + 1) windows when it is long.
+inline unsigned SlidingWindowBits(const BigNum *e, unsigned bits) {
+    if (bits <= 64) {
+        unsigned best = 1, bestCost = SlidingCost(e, bits, 1);
+        for (unsigned w = 2; w <= 4; ++w) {
+            const unsigned cost = SlidingCost(e, bits, w);
+            if (cost < bestCost) best = w, bestCost = cost;
+        }
+        return best;
+    }
+    if (bits <= 80) return 3;
+    if (bits <= 240) return 4;
+    if (bits <= 672) return 5;
+    return kMaxSlidingWindow;
+}
 
 template <unsigned W>
-struct MontState {
+struct PublicState {
     static constexpr unsigned L = W / bn::kWordsPerLimb;
     bn::Montgomery<L> mont;
-    Limb table[1u << kMaxWindow][L];  // base^i R mod n
+    Limb rr[L];    // R^2 mod n
+    Limb base[L];  // below n
     Limb acc[L];
-    Limb pick[L];
-    Limb one[L];
-    Word power[2 * W + 1];
-    Word rr[W];
-    bn::DivScratch<2 * W + 1, W> scratch;
-
-    // pick = table[index], reading every entry so that the memory touched
-    // does not depend on the exponent.
-    void Select(unsigned index, unsigned size) {
-        for (unsigned j = 0; j < L; ++j) pick[j] = 0;
-        for (unsigned i = 0; i < size; ++i) {
-            const Limb mask = static_cast<Limb>(0 - static_cast<Limb>(i == index));
-            for (unsigned j = 0; j < L; ++j) pick[j] |= table[i][j] & mask;
-        }
-    }
+    Limb table[1u << (kMaxSlidingWindow - 1)][L];  // base^(2i+1) R mod n
 };
 
-// Fixed-window exponentiation with Montgomery products for an odd modulus:
-// every window of the exponent costs the same squarings and one product.
+// out = base^e mod m for an odd m above 1, a base below m and e of `bits`
+// bits (bits >= 1), by a sliding window of odd powers; out is written last,
+// so it may be base or e.  When the last window is the base itself, the
+// last product takes the plain base, so that it also leaves the Montgomery
+// domain.  CT: not constant-time (the windows follow the exponent's bits,
+// R^2 is computed the variable-time way); for public exponents and
+// moduli.  The modulus and its R^2 are left as they are; everything
+// derived from the base is wiped.
 template <unsigned W>
-void PowMontgomery(ExpState<W> &s, unsigned bits) {
-    Wiped<MontState<W>> held;
-    MontState<W> &ms = *held;
-    constexpr unsigned L = MontState<W>::L;
-    bn::Montgomery<L> &mont = ms.mont;
+void PowPublic(const Word *m, const Word *base, const BigNum *e, unsigned bits, Word *out,
+               bn::MontKernel kernel) {
+    constexpr unsigned L = PublicState<W>::L;
+    PublicState<W> ps;
+    bn::Montgomery<L> &mont = ps.mont;
+    bn::WordsToLimbs<L>(m, ps.rr);
+    mont.Setup(ps.rr, kernel);
+    mont.RSquaredPublic(ps.rr);
+    bn::WordsToLimbs<L>(base, ps.base);
 
-    // R^2 mod n with R = 2^(32 W), by one long division.
-    for (unsigned i = 0; i < 2 * W; ++i) ms.power[i] = 0;
-    ms.power[2 * W] = 1;
-    bn::DivRem<2 * W + 1, W>(ms.power, s.m, nullptr, ms.rr, ms.scratch);
-
-    bn::WordsToLimbs<L>(s.m, mont.n);
-    mont.n0 = bn::MontgomeryFactor(mont.n[0]);
-    for (unsigned j = 0; j < L; ++j) ms.one[j] = 0;
-    ms.one[0] = 1;
-
-    const unsigned window = WindowBits(bits);
-    const unsigned size = 1u << window;
-    bn::WordsToLimbs<L>(ms.rr, ms.acc);
-    mont.Mul(ms.acc, ms.one, ms.table[0]);  // R mod n
-    bn::WordsToLimbs<L>(s.base, ms.pick);
-    mont.Mul(ms.pick, ms.acc, ms.table[1]);  // base R mod n
-    for (unsigned i = 2; i < size; ++i) mont.Mul(ms.table[i - 1], ms.table[1], ms.table[i]);
-
-    unsigned pos = bits;
-    const unsigned first = bits % window != 0 ? bits % window : window;
-    pos -= first;
-    ms.Select(ExponentBits(s.e, pos, first), size);
-    for (unsigned j = 0; j < L; ++j) ms.acc[j] = ms.pick[j];
-    while (pos > 0) {
-        pos -= window;
-        for (unsigned k = 0; k < window; ++k) mont.Sqr(ms.acc, ms.acc);
-        ms.Select(ExponentBits(s.e, pos, window), size);
-        mont.Mul(ms.acc, ms.pick, ms.acc);
+    const unsigned window = SlidingWindowBits(e, bits);
+    const unsigned entries = 1u << (window - 1);
+    mont.Mul(ps.base, ps.rr, ps.table[0]);
+    if (window > 1) {
+        mont.Sqr(ps.table[0], ps.acc);
+        for (unsigned i = 1; i < entries; ++i) mont.Mul(ps.table[i - 1], ps.acc, ps.table[i]);
     }
-    mont.Mul(ms.acc, ms.one, ms.acc);  // out of the Montgomery domain
-    bn::LimbsToWords<L>(ms.acc, s.acc);
+
+    unsigned length;
+    unsigned pos = bits - 1;
+    unsigned v = SlidingWindow(e, pos, window, length);
+    for (unsigned j = 0; j < L; ++j) ps.acc[j] = ps.table[v >> 1][j];
+    bool plain = false;
+    for (int next = static_cast<int>(pos) - static_cast<int>(length); next >= 0;) {
+        pos = static_cast<unsigned>(next);
+        if (ExponentBit(e, pos) == 0) {
+            mont.Sqr(ps.acc, ps.acc);
+            --next;
+            continue;
+        }
+        v = SlidingWindow(e, pos, window, length);
+        for (unsigned k = 0; k < length; ++k) mont.Sqr(ps.acc, ps.acc);
+        next -= static_cast<int>(length);
+        if (next < 0 && v == 1) {
+            mont.Mul(ps.acc, ps.base, ps.acc);
+            plain = true;
+        } else {
+            mont.Mul(ps.acc, ps.table[v >> 1], ps.acc);
+        }
+    }
+    if (!plain) mont.Redc(ps.acc, ps.acc);
+    bn::LimbsToWords<L>(ps.acc, out);
+
+    Wipe(mont.t, sizeof mont.t);
+    Wipe(mont.r, sizeof mont.r);
+    if (mont.Kernel() == bn::MontKernel::kPortable) {
+        Wipe(mont.m, sizeof mont.m);
+        Wipe(mont.diff, sizeof mont.diff);
+    }
+    Wipe(ps.base, sizeof ps.base);
+    Wipe(ps.acc, sizeof ps.acc);
+    Wipe(ps.table, entries * sizeof ps.table[0]);
+}
+
+// Whether the base is below the modulus of W words (the common case, in
+// which it needs no reduction).
+template <unsigned W>
+bool BaseBelow(const BigNum *base, const Word *m) {
+    for (unsigned i = W; i < kBnWords; ++i)
+        if (base->w[i] != 0) return false;
+    for (unsigned i = W; i-- > 0;)
+        if (base->w[i] != m[i]) return base->w[i] < m[i];
+    return false;
+}
+
+template <unsigned W>
+struct BaseReduction {
+    Word m[W];
+    Word wide[kBnWords];
+    Word base[W];
+    bn::DivScratch<kBnWords, W> scratch;
+};
+
+// The public form of the width-W exponentiation: writes words 0..W-1 of
+// dst only, after every read of base and exp (dst may be either).  What is
+// wiped is what derives from the base.
+template <unsigned W>
+BigNum *ModExpPublic(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
+                     bn::MontKernel kernel) {
+    Word m[W];
+    for (unsigned i = 0; i < W; ++i) m[i] = mod->w[i];
+    const int topModWord = bn::TopWord(m, W);
+    const int topWord = bn::TopWord(exp->w, kBnWords);
+    if (topModWord < 0 || (topWord >= 0 && topModWord == 0 && m[0] == 1)) {
+        // Zero modulus: no residue class to compute in; the result is 0.
+        // Modulo 1 every power but x^0 is 0.
+        for (unsigned i = 0; i < W; ++i) dst->w[i] = 0;
+    } else if (topWord < 0) {
+        // x^0 = 1 for every modulus, 1 included.
+        for (unsigned i = 0; i < W; ++i) dst->w[i] = 0;
+        dst->w[0] = 1;
+    } else if ((m[0] & 1u) == 0) {
+        Wiped<ExpState<W>> held;
+        ExpState<W> &s = *held;
+        for (unsigned i = 0; i < W; ++i) s.m[i] = m[i];
+        for (unsigned i = 0; i < kBnWords; ++i) {
+            s.wide[i] = base->w[i];
+            s.e[i] = exp->w[i];
+        }
+        bn::DivRem<kBnWords, W>(s.wide, s.m, nullptr, s.base, s.wideScratch);
+        int topBit = 31;
+        while (((s.e[topWord] >> topBit) & 1u) == 0) --topBit;
+        PowPlain(s, topWord, topBit);
+        for (unsigned i = 0; i < W; ++i) dst->w[i] = s.acc[i];
+    } else {
+        int topBit = 31;
+        while (((exp->w[topWord] >> topBit) & 1u) == 0) --topBit;
+        const unsigned bits = static_cast<unsigned>(32 * topWord + topBit + 1);
+        if (BaseBelow<W>(base, m)) {
+            PowPublic<W>(m, base->w, exp, bits, dst->w, kernel);
+        } else {
+            // A base at or above the modulus (including words above W) is
+            // reduced first, so the power is always the true one.
+            Wiped<BaseReduction<W>> held;
+            for (unsigned i = 0; i < W; ++i) held->m[i] = m[i];
+            for (unsigned i = 0; i < kBnWords; ++i) held->wide[i] = base->w[i];
+            bn::DivRem<kBnWords, W>(held->wide, held->m, nullptr, held->base, held->scratch);
+            PowPublic<W>(m, held->base, exp, bits, dst->w, kernel);
+        }
+    }
+    return dst;
 }
 
 // Writes words 0..W-1 of dst only.
 // CT: not constant-time; for public exponents and moduli (see
 // BnModExpSecret for secret ones).
 template <unsigned W>
-BigNum *ModExpWidth(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst) {
-    Wiped<ExpState<W>> held;
-    ExpState<W> &s = *held;
-    for (unsigned i = 0; i < W; ++i) s.m[i] = mod->w[i];
-    for (unsigned i = 0; i < kBnWords; ++i) {
-        s.e[i] = exp->w[i];
-        s.wide[i] = base->w[i];
-    }
-
-    const int topModWord = bn::TopWord(s.m, W);
-    const int topWord = bn::TopWord(s.e, kBnWords);
-    if (topModWord < 0) {
-        // Zero modulus: no residue class to compute in; the result is 0.
-        for (unsigned i = 0; i < W; ++i) s.acc[i] = 0;
-    } else if (topWord < 0) {
-        // x^0 = 1 for every modulus, 1 included.
-        for (unsigned i = 0; i < W; ++i) s.acc[i] = 0;
-        s.acc[0] = 1;
-    } else {
-        // A base at or above the modulus (including words above W) is
-        // reduced first, so the power is always the true one.
-        bn::DivRem<kBnWords, W>(s.wide, s.m, nullptr, s.base, s.wideScratch);
-        int topBit = 31;
-        while (((s.e[topWord] >> topBit) & 1u) == 0) --topBit;
-        if ((s.m[0] & 1u) != 0)
-            PowMontgomery(s, static_cast<unsigned>(32 * topWord + topBit + 1));
-        else
-            PowPlain(s, topWord, topBit);
-    }
-    for (unsigned i = 0; i < W; ++i) dst->w[i] = s.acc[i];
-    return dst;
+BigNum *ModExpWidth(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
+                    bn::MontKernel kernel = bn::MontKernel::kAuto) {
+    return ModExpPublic<W>(base, exp, mod, dst, kernel);
 }
 
 }  // namespace
@@ -192,26 +294,35 @@ BigNum *BnModExp2048(const BigNum *base, const BigNum *exp, const BigNum *mod, B
     return ModExpWidth<64>(base, exp, mod, dst);
 }
 
+namespace {
+
 // Picks the smallest width that holds the modulus and clears the words
 // above it.
-BigNum *BnModExp(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst) {
+BigNum *ModExpDispatch(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
+                       bn::MontKernel kernel) {
     const int t = bn::TopWord(mod->w, kBnWords);
     unsigned width;
     if (t < 8) {
         width = 8;
-        ModExpWidth<8>(base, exp, mod, dst);
+        ModExpWidth<8>(base, exp, mod, dst, kernel);
     } else if (t < 16) {
         width = 16;
-        ModExpWidth<16>(base, exp, mod, dst);
+        ModExpWidth<16>(base, exp, mod, dst, kernel);
     } else if (t < 32) {
         width = 32;
-        ModExpWidth<32>(base, exp, mod, dst);
+        ModExpWidth<32>(base, exp, mod, dst, kernel);
     } else {
         width = 64;
-        ModExpWidth<64>(base, exp, mod, dst);
+        ModExpWidth<64>(base, exp, mod, dst, kernel);
     }
     for (unsigned i = width; i < kBnWords; ++i) dst->w[i] = 0;
     return dst;
+}
+
+}  // namespace
+
+BigNum *BnModExp(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst) {
+    return ModExpDispatch(base, exp, mod, dst, bn::MontKernel::kAuto);
 }
 
 BigNum *BnModExpTo(BigNum *x, const BigNum *exp, const BigNum *mod) {
@@ -288,26 +399,10 @@ void SecretModulus<W>::Init(const Word *m) noexcept {
     one[0] = 1;
     // R mod m by doubling a start below m: 2^(16 W) (limb L/2), which the
     // width class puts below m, or 1 in the smallest class.  Each doubling
-    // shifts and subtracts m in one pass, then keeps one of the two.
+    // (the kernel's) subtracts m from 2x and keeps one of the two by mask.
     const unsigned doublings = W > 8 ? 16 * W : 32 * W;
     oneR[W > 8 ? L / 2 : 0] = 1;
-    for (unsigned i = 0; i < doublings; ++i) {
-        Limb top = 0;
-        Limb borrow = 0;
-        for (unsigned j = 0; j < L; ++j) {
-            const Limb v = oneR[j];
-            const Limb twice = static_cast<Limb>(v << 1) | top;
-            top = v >> (kLimbBits - 1);
-            sum[j] = twice;
-            Limb d;
-            const bool b1 = __builtin_sub_overflow(twice, mont.n[j], &d);
-            const bool b2 = __builtin_sub_overflow(d, borrow, &diff[j]);
-            borrow = static_cast<Limb>(b1 | b2);
-        }
-        // 2x < 2m: subtract m when 2x reached R or is not below m.
-        const Limb keep = static_cast<Limb>(0 - (top | (borrow ^ 1)));
-        for (unsigned j = 0; j < L; ++j) oneR[j] = (diff[j] & keep) | (sum[j] & ~keep);
-    }
+    for (unsigned i = 0; i < doublings; ++i) mont.Double(oneR);
     // 2R mod m is 2 in the Montgomery domain; squaring it k times gives
     // 2^(2^k), which for 2^k = 32 W is R, in the domain R^2 mod m.
     AddMod(oneR, oneR, rr);
@@ -367,20 +462,10 @@ struct PowState {
     Limb table[1u << kSecretWindowMax][L];  // base^i R mod m
     Limb pick[L];
     Limb acc[L];
-    Limb masks[1u << kSecretWindowMax];
 
     // pick = table[index], reading every entry so that the memory touched
-    // does not depend on the exponent: the OR of every entry under its
-    // mask, all ones for the wanted entry and 0 for the others.
-    void Select(unsigned index, unsigned size) noexcept {
-        for (unsigned i = 0; i < size; ++i)
-            masks[i] = static_cast<Limb>(0 - static_cast<Limb>(NonZeroMask(i ^ index) + 1));
-        for (unsigned j = 0; j < L; ++j) {
-            Limb v = 0;
-            for (unsigned i = 0; i < size; ++i) v |= table[i][j] & masks[i];
-            pick[j] = v;
-        }
-    }
+    // does not depend on the exponent (bignum_select.cpp).
+    void Select(unsigned index, unsigned size) noexcept { SelectEntry<L>(table, size, index, pick); }
 };
 
 }  // namespace
@@ -392,6 +477,7 @@ void SecretModulus<W>::Pow(const Word *e, unsigned bits) noexcept {
     Montgomery<L> &pm = ps.mont;
     for (unsigned j = 0; j < L; ++j) pm.n[j] = mont.n[j];
     pm.n0 = mont.n0;
+    pm.kernel = mont.kernel;
     const unsigned window = WindowBits(bits);
     const unsigned size = 1u << window;
     for (unsigned j = 0; j < L; ++j) {
@@ -431,20 +517,23 @@ struct SecretExpState {
 
 }  // namespace
 
-BigNum *BnModExpSecret(const BigNum *base, const BigNum *exp, std::uint32_t expBits,
-                       const BigNum *mod, BigNum *dst) {
+namespace {
+
+BigNum *ModExpSecret(const BigNum *base, const BigNum *exp, std::uint32_t expBits,
+                     const BigNum *mod, BigNum *dst, bn::MontKernel kernel) {
     // CT: the modulus is public (n of layout 514, p of DSA and
     // Diffie-Hellman), so it may choose the path and set R^2 mod m by
     // long division.  Even moduli, 0 and 1 (never a key's or a group's),
     // and an expBits outside 1..2048, take the plain variable-time
     // operation.
     if ((mod->w[0] & 1u) == 0 || BnLessWord(mod, 2) || expBits == 0 || expBits > kBnBits)
-        return BnModExp(base, exp, mod, dst);
+        return ModExpDispatch(base, exp, mod, dst, kernel);
     const std::uint32_t width = bn::WidthClassOf(mod);
     bn::WithWidth(width, [&]<unsigned W>() {
         Wiped<SecretExpState<W>> held;
         SecretExpState<W> &s = *held;
         s.sm.InitPublic(mod->w);
+        s.sm.mont.Setup(s.sm.mont.n, kernel);
         s.sm.ToMont(base->w, kBnWords, s.sm.acc);
         s.sm.Pow(exp->w, expBits);
         s.sm.FromMont(s.sm.acc, s.sm.acc);
@@ -454,5 +543,22 @@ BigNum *BnModExpSecret(const BigNum *base, const BigNum *exp, std::uint32_t expB
     });
     return dst;
 }
+
+}  // namespace
+
+BigNum *BnModExpSecret(const BigNum *base, const BigNum *exp, std::uint32_t expBits,
+                       const BigNum *mod, BigNum *dst) {
+    return ModExpSecret(base, exp, expBits, mod, dst, bn::MontKernel::kAuto);
+}
+
+namespace bn {
+
+BigNum *ModExpKernel(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
+                     MontKernel kernel, std::uint32_t secretBits) {
+    if (secretBits == 0) return ModExpDispatch(base, exp, mod, dst, kernel);
+    return ModExpSecret(base, exp, secretBits, mod, dst, kernel);
+}
+
+}  // namespace bn
 
 }  // namespace xq

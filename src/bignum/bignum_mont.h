@@ -5,12 +5,27 @@
 // Numbers are L limbs; a limb
 // is 64 bits where the compiler offers a 128-bit product and 32 bits
 // otherwise (the 32-bit Windows build), so the same code serves both.
+//
+// Two kernels compute the products: the portable one below, and on x86-64
+// the MULX/ADCX/ADOX kernel of bignum_mulx.cpp for the widths RSA, DSA and
+// Diffie-Hellman use (L = 4, 8, 16 and 32 limbs of 64 bits).  The kernel is
+// a member of the Montgomery object, chosen from the processor's feature
+// word unless the caller names one (the tests run each kernel directly).
 #ifndef XQ32_SRC_BIGNUM_BIGNUM_MONT_H
 #define XQ32_SRC_BIGNUM_BIGNUM_MONT_H
 
 #include <cstdint>
 
 #include "bignum/bignum_core.h"
+#include "platform/cpu.h"
+
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__SIZEOF_INT128__)
+#define XQ_BN_MULX 1
+#define XQ_BN_IFMA 1
+#else
+#define XQ_BN_MULX 0
+#define XQ_BN_IFMA 0
+#endif
 
 namespace xq::bn {
 
@@ -42,6 +57,74 @@ inline void LimbsToWords(const Limb *x, Word *w) noexcept {
             w[i * kWordsPerLimb + k] = static_cast<Word>(x[i] >> (32 * k));
 }
 
+enum class MontKernel : std::uint8_t {
+    kAuto = 0,  // the fastest kernel this build and processor run, chosen on first use
+    kPortable,  // C++ on the widest product the compiler offers
+    kMulx,      // x86-64 BMI2 and ADX (64-bit limbs, L = 4, 8, 16, 32)
+};
+
+// Whether this build has kernel k for L limbs.
+template <unsigned L>
+constexpr bool KernelBuilt(MontKernel k) noexcept {
+    if (k == MontKernel::kPortable) return true;
+    if (k == MontKernel::kMulx)
+        return XQ_BN_MULX && kLimbBits == 64 && (L == 4 || L == 8 || L == 16 || L == 32);
+    return false;
+}
+
+// Whether this processor runs kernel k.
+inline bool KernelRuns(MontKernel k) noexcept {
+    return k == MontKernel::kPortable || (k == MontKernel::kMulx && cpu::Has(cpu::kBmi2Adx));
+}
+
+template <unsigned L>
+inline MontKernel BestKernel() noexcept {
+    if (KernelBuilt<L>(MontKernel::kMulx) && KernelRuns(MontKernel::kMulx)) return MontKernel::kMulx;
+    return MontKernel::kPortable;
+}
+
+#if XQ_BN_MULX
+// The MULX/ADCX/ADOX kernel (bignum_mulx.cpp), for L = 4, 8, 16, 32: out =
+// a b / R, a^2 / R and a / R mod n for operands below n, through the
+// working limbs t (2L) and, for the square at L = 32, scratch (L).
+namespace mulx {
+template <unsigned L>
+void Mul(const Limb *a, const Limb *b, const Limb *n, Limb n0, Limb *t, Limb *out) noexcept;
+template <unsigned L>
+void Sqr(const Limb *a, const Limb *n, Limb n0, Limb *t, Limb *scratch, Limb *out) noexcept;
+template <unsigned L>
+void Redc(const Limb *a, const Limb *n, Limb n0, Limb *t, Limb *out) noexcept;
+template <unsigned L>
+void Finish(const Limb *r, Limb carry, const Limb *n, Limb *out) noexcept;
+// x[0..L] -= q y[0..L-1] modulo 2^(64 (L + 1)).
+template <unsigned L>
+void SubMul(Limb *x, const Limb *y, Limb q) noexcept;
+}  // namespace mulx
+#endif
+
+#if XQ_BN_IFMA
+// Two exponentiations modulo 1024-bit moduli at once on AVX-512 IFMA
+// (bignum_ifma.cpp), for the two halves of a 2048-bit key's
+// Chinese-remainder operation: out[s] = base[s]^exp[s] mod mod[s] for
+// s = 0, 1, each base any number of 64 words (it is reduced), each modulus
+// 32 words, odd and above 2^512, each exponent 32 words below 2^bits
+// (1 <= bits <= 1024).  out[s] (32 words) may be base[s] or exp[s].  CT:
+// constant-time in the bases, the exponents and the moduli; the work
+// follows bits only.
+namespace ifma {
+inline bool Runs() noexcept { return cpu::Has(cpu::kAvx512Ifma); }
+void PowPair(const Word *const base[2], const Word *const exp[2], unsigned bits,
+             const Word *const mod[2], Word *const out[2]) noexcept;
+}  // namespace ifma
+#endif
+
+// out = table[index] of `size` entries (index below size), reading every
+// entry and combining them under masks (bignum_select.cpp; AVX2 where the
+// processor has it).  CT: neither memory addresses nor branches depend on
+// index.
+template <unsigned L>
+void SelectEntry(const Limb (*table)[L], unsigned size, unsigned index, Limb *out) noexcept;
+
 // -n^-1 mod 2^kLimbBits for odd n0, by Newton's iteration x = x (2 - n x),
 // which doubles the correct low bits from the 3 that x = n0 already has.
 inline Limb MontgomeryFactor(Limb n0) noexcept {
@@ -62,20 +145,188 @@ inline void MulAdd(Limb &c0, Limb &c1, Limb &c2, Limb x, Limb y) noexcept {
 }
 
 // Montgomery products modulo an odd n of L limbs, R = 2^(kLimbBits L).
-// Products are formed column by column (product scanning, the "FIPS" method
-// of Koc et al.), which keeps the running column in three registers instead
-// of a double-width array in memory; squares form their half product row by
-// row and are then reduced column by column.  Inputs below n give results
-// below n, and every output may be one of the inputs.  All working limbs are
-// members, so that wiping the object wipes every trace of the operands.
+// The portable kernel forms products column by column (product scanning,
+// the "FIPS" method of Koc et al.), which keeps the running column in three
+// registers instead of a double-width array in memory; squares form their
+// half product row by row and are then reduced column by column.  Inputs
+// below n give results below n, and every output may be one of the inputs.
+// All working limbs are members, so that wiping the object wipes every
+// trace of the operands.
+//
+// CT: every kernel runs in time independent of the operands (and of n
+// beyond L); the kernel itself is chosen from public facts only.
 template <unsigned L>
 struct Montgomery {
     Limb n[L];
     Limb n0;        // -n^-1 mod 2^kLimbBits
-    Limb t[2 * L];  // a square before its reduction
+    MontKernel kernel;  // kAuto (zero) until the first product
+    Limb t[2 * L];  // a product before its reduction
     Limb m[L];      // the multiples of n added, one per column
     Limb r[L];      // the result before its final subtraction
     Limb diff[L];   // r - n
+
+    static constexpr bool kMulxBuilt = KernelBuilt<L>(MontKernel::kMulx);
+
+    // Sets the modulus (odd) and the kernel.
+    void Setup(const Limb *modulus, MontKernel k = MontKernel::kAuto) noexcept {
+        for (unsigned j = 0; j < L; ++j) n[j] = modulus[j];
+        n0 = MontgomeryFactor(n[0]);
+        kernel = KernelBuilt<L>(k) ? k : MontKernel::kAuto;
+    }
+
+    MontKernel Kernel() noexcept {
+        if (kernel == MontKernel::kAuto) kernel = BestKernel<L>();
+        return kernel;
+    }
+
+    // out = a / R mod n: a number out of the Montgomery domain.
+    void Redc(const Limb *a, Limb *out) noexcept {
+#if XQ_BN_MULX
+        if constexpr (kMulxBuilt)
+            if (Kernel() == MontKernel::kMulx) return mulx::Redc<L>(a, n, n0, t, out);
+#endif
+        for (unsigned j = 0; j < L; ++j) {
+            t[j] = a[j];
+            t[L + j] = 0;
+        }
+        Reduce(out);
+    }
+
+    // x = 2x mod n for x below n.
+    void Double(Limb *x) noexcept {
+        const Limb top = x[L - 1] >> (kLimbBits - 1);
+        for (unsigned j = L - 1; j > 0; --j) r[j] = (x[j] << 1) | (x[j - 1] >> (kLimbBits - 1));
+        r[0] = x[0] << 1;
+#if XQ_BN_MULX
+        if constexpr (kMulxBuilt)
+            if (Kernel() == MontKernel::kMulx) return mulx::Finish<L>(r, top, n, x);
+#endif
+        Finish(top, x);
+    }
+
+    // rr = R^2 mod n, without division: 2^(b-1) (b the bit length of n,
+    // so below n) doubled up to 2^(k + K) with K = kLimbBits L and k = 32,
+    // which is the Montgomery form of 2^k, then squared s times, since the
+    // Montgomery square of 2^j R is 2^(2j) R: 32 2^s = K makes it
+    // 2^K R = R^2.  32 doublings and log2(K) - 5 squares: fewer doublings
+    // cost more squares.  CT: the time depends on L and the bit length of
+    // n only.
+    void RSquared(Limb *rr) noexcept {
+        constexpr unsigned kBits = kLimbBits * L;
+        constexpr unsigned kStart = 32;
+        static_assert(kBits % kStart == 0 && ((kBits / kStart) & (kBits / kStart - 1)) == 0);
+        unsigned top = L - 1;
+        while (top > 0 && n[top] == 0) --top;
+        unsigned bit = kLimbBits - 1;
+        while (bit > 0 && ((n[top] >> bit) & 1) == 0) --bit;
+        for (unsigned j = 0; j < L; ++j) rr[j] = 0;
+        rr[top] = Limb{1} << bit;  // 2^(b-1)
+        for (unsigned k = kLimbBits * top + bit; k < kBits + kStart; ++k) Double(rr);
+        for (unsigned k = kStart; k < kBits; k *= 2) Sqr(rr, rr);
+    }
+
+    // rr = R^2 mod n as RSquared gives it, for a public n: one limb of the
+    // power at a time.  With n' = n 2^s normalised (the top bit of its top
+    // limb set) over the Ln limbs of n, x starts as 2^(kLimbBits Ln) - n'
+    // (below n'), and each step shifts x up by a limb (x slides down t, so
+    // the shift costs nothing), or at the end by s bits, and subtracts q n'.
+    // q is estimated from the top limbs of x and n' by the reciprocal of the
+    // top limb of n' (N. Moller and T. Granlund, "Improved division by
+    // invariant integers", IEEE Trans. Computers 60(2), 2011) and refined
+    // with the next limb (Knuth, TAOCP vol. 2, 4.3.1, Algorithm D, step D3),
+    // which leaves it the true quotient or, rarely, one above it; n' is
+    // then added back.  2^(2K + s) mod n' is 2^s R^2 mod n.  CT: not
+    // constant-time in n (the add-back and the limb count); the work is
+    // about one product's.
+    void RSquaredPublic(Limb *rr) noexcept {
+        unsigned ln = L;
+        while (ln > 1 && n[ln - 1] == 0) --ln;
+        unsigned shift = 0;
+        while (((n[ln - 1] << shift) >> (kLimbBits - 1)) == 0) ++shift;
+        Limb *np = m;  // n'
+        for (unsigned j = ln; j-- > 0;)
+            np[j] = (n[j] << shift) | (shift != 0 && j > 0 ? n[j - 1] >> (kLimbBits - shift) : 0);
+        const Limb d = np[ln - 1], d1 = ln > 1 ? np[ln - 2] : 0;
+        const Limb v = static_cast<Limb>(((static_cast<WideLimb>(~d) << kLimbBits) | ~Limb{0}) / d);
+        unsigned pos = 2 * L - ln;  // x is t[pos .. pos + ln - 1]
+        Limb borrow = 0;
+        for (unsigned j = 0; j < ln; ++j) {
+            t[pos + j] = static_cast<Limb>(0 - np[j] - borrow);
+            borrow = static_cast<Limb>((np[j] | borrow) != 0);
+        }
+        bool last = shift != 0;
+        for (;;) {
+            Limb *x = t;
+            if (pos > 0) {
+                x = t + --pos;  // x 2^kLimbBits over ln + 1 limbs
+                x[0] = 0;
+            } else if (last) {
+                last = false;  // x 2^shift
+                x[ln] = x[ln - 1] >> (kLimbBits - shift);
+                for (unsigned j = ln - 1; j > 0; --j) x[j] = (x[j] << shift) | (x[j - 1] >> (kLimbBits - shift));
+                x[0] <<= shift;
+            } else {
+                break;
+            }
+            const Limb u1 = x[ln], u0 = x[ln - 1], u2 = ln > 1 ? x[ln - 2] : 0;
+            Limb q = ~Limb{0};
+            if (u1 < d) {
+                // Moller and Granlund, Algorithm 4, then step D3.
+                const WideLimb p = static_cast<WideLimb>(v) * u1 +
+                                   ((static_cast<WideLimb>(u1) << kLimbBits) | u0);
+                q = static_cast<Limb>((p >> kLimbBits) + 1);
+                Limb rem = static_cast<Limb>(u0 - q * d);
+                if (rem > static_cast<Limb>(p)) {
+                    --q;
+                    rem += d;
+                }
+                if (rem >= d) {
+                    ++q;
+                    rem -= d;
+                }
+                for (int k = 0; k < 2; ++k) {
+                    if (static_cast<WideLimb>(q) * d1 <= ((static_cast<WideLimb>(rem) << kLimbBits) | u2)) break;
+                    --q;
+                    const Limb before = rem;
+                    rem += d;
+                    if (rem < before) break;  // rem reached 2^kLimbBits: no further step
+                }
+            }
+            SubMul(x, np, q, ln);
+            // x is now in [-2n', n'): its top limb is 0 exactly when x >= 0.
+            while (x[ln] != 0) {
+                Limb c = 0;
+                for (unsigned j = 0; j < ln; ++j) {
+                    const WideLimb sum = static_cast<WideLimb>(x[j]) + np[j] + c;
+                    x[j] = static_cast<Limb>(sum);
+                    c = static_cast<Limb>(sum >> kLimbBits);
+                }
+                x[ln] += c;
+            }
+        }
+        for (unsigned j = 0; j < L; ++j)
+            rr[j] = j >= ln ? 0
+                            : (t[j] >> shift) |
+                                  (shift != 0 && j + 1 < ln ? t[j + 1] << (kLimbBits - shift) : 0);
+    }
+
+    // x[0..ln] -= q y[0..ln-1] modulo 2^(kLimbBits (ln + 1)).
+    void SubMul(Limb *x, const Limb *y, Limb q, unsigned ln) noexcept {
+#if XQ_BN_MULX
+        if constexpr (kMulxBuilt)
+            if (ln == L && Kernel() == MontKernel::kMulx) return mulx::SubMul<L>(x, y, q);
+#endif
+        Limb carry = 0, sub = 0;
+        for (unsigned j = 0; j < ln; ++j) {
+            const WideLimb prod = static_cast<WideLimb>(q) * y[j] + carry;
+            carry = static_cast<Limb>(prod >> kLimbBits);
+            const Limb lo = static_cast<Limb>(prod);
+            const Limb xj = x[j];
+            x[j] = xj - lo - sub;
+            sub = static_cast<Limb>(xj < lo || (xj == lo && sub != 0));
+        }
+        x[ln] = x[ln] - carry - sub;
+    }
 
     // out = r + extra R, less n when that is not below n.  The
     // subtraction is chosen by mask, not by branch.
@@ -94,6 +345,10 @@ struct Montgomery {
 
     // out = a b / R mod n.
     void Mul(const Limb *a, const Limb *b, Limb *out) noexcept {
+#if XQ_BN_MULX
+        if constexpr (kMulxBuilt)
+            if (Kernel() == MontKernel::kMulx) return mulx::Mul<L>(a, b, n, n0, t, out);
+#endif
         Limb c0 = 0, c1 = 0, c2 = 0;
         for (unsigned i = 0; i < L; ++i) {
             for (unsigned j = 0; j < i; ++j) {
@@ -124,6 +379,10 @@ struct Montgomery {
     // out = a^2 / R mod n: the products a_i a_j (i < j) once, doubled, plus
     // the squares a_i^2, then the reduction of that double-width t.
     void Sqr(const Limb *a, Limb *out) noexcept {
+#if XQ_BN_MULX
+        if constexpr (kMulxBuilt)
+            if (Kernel() == MontKernel::kMulx) return mulx::Sqr<L>(a, n, n0, t, r, out);
+#endif
         for (unsigned k = 0; k < 2 * L; ++k) t[k] = 0;
         for (unsigned i = 0; i + 1 < L; ++i) {
             const Limb ai = a[i];
@@ -188,6 +447,12 @@ struct Montgomery {
         Finish(c0, out);
     }
 };
+
+// BnModExp (secretBits 0) and BnModExpSecret on a named kernel, for tests
+// that run every kernel; a kernel this build lacks for the width is
+// replaced by the best one.
+BigNum *ModExpKernel(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
+                     MontKernel kernel, std::uint32_t secretBits = 0);
 
 }  // namespace xq::bn
 
