@@ -28,15 +28,6 @@ struct Group {
 };
 std::vector<Group> gGroups;
 
-using Ctx = std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)>;
-
-Bytes Field(const BIGNUM *v) {
-    Bytes f(256, 0);
-    XQ_FUZZ_CHECK(BN_num_bytes(v) <= 256);
-    BN_bn2binpad(v, f.data(), 256);
-    return f;
-}
-Bn Num(const Bytes &b) { return BnOf(b.data(), b.size()); }
 
 Bytes Record(const Bytes &p, const Bytes &g, std::uint32_t privateBits) {
     Bytes r = p;
@@ -261,7 +252,7 @@ void Load(FuzzedDataProvider &in) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     for (const DhGroupHex &h : kDhGroups)
-        gGroups.push_back({Field(BnHex(h.p).get()), Field(BnHex(h.g).get())});
+        gGroups.push_back({Field(h.p), Field(h.g)});
     return 0;
 }
 

@@ -22,14 +22,6 @@ constexpr std::initializer_list<std::uint32_t> kDigests = {
     XQ_DIGEST_MDC2_FF,     XQ_DIGEST_MDC4_BLOCKS, XQ_DIGEST_MDC4_FF,  XQ_DIGEST_TWOBACK,
     XQ_DIGEST_TWOBACK2,    XQ_DIGEST_CHECKVALUE};
 
-const char *OpenSslName(std::uint32_t id) {
-    switch (id) {
-    case XQ_DIGEST_MD5: return "MD5";
-    case XQ_DIGEST_SHA1: return "SHA1";
-    case XQ_DIGEST_RIPEMD160: return "RIPEMD160";
-    default: return nullptr;
-    }
-}
 
 // The statuses a digest call may return at all.
 bool DigestStatus(std::uint32_t s) {
@@ -159,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         XQ_FUZZ_EQ(streamed.status, OneShot(m).status);
         XQ_FUZZ_EQ(streamed.digest, OneShot(m).digest);
         if (!m.setVector && !m.setPad) {
-            if (const char *name = OpenSslName(m.id))
+            if (const char *name = xqfuzz::OsslDigestName(m.id))
                 XQ_FUZZ_EQ(streamed.digest, xqfuzz::OsslDigest(name, m.data));
             if (xq::FindDigestRow(m.id) == nullptr) XQ_FUZZ_EQ(s, XQ_ERR_DIGEST_ALG);
         }

@@ -31,21 +31,6 @@ struct DsaKey {
 };
 std::vector<DsaKey> gKeys;
 
-using Ctx = std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)>;
-
-Bytes Field(const char *hex) {
-    const Bn v = BnHex(hex);
-    Bytes f(256, 0);
-    BN_bn2binpad(v.get(), f.data(), 256);
-    return f;
-}
-Bytes Field(const BIGNUM *v) {
-    Bytes f(256, 0);
-    XQ_FUZZ_CHECK(BN_num_bytes(v) <= 256);
-    BN_bn2binpad(v, f.data(), 256);
-    return f;
-}
-Bn Num(const Bytes &b) { return BnOf(b.data(), b.size()); }
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const Bytes &b : parts) out.insert(out.end(), b.begin(), b.end());

@@ -137,7 +137,7 @@ void Sign(FuzzedDataProvider &in) {
     if (!blob) {
         const std::uint32_t length = kIsoLengths[in.ConsumeIntegralInRange<std::size_t>(0, 9)];
         const RecordLayout *layout = FindLayout(length);
-        keyBytes = layout != nullptr ? gKeys[key].records[layout - kLayouts + 1] : Bytes(length, 0);
+        keyBytes = layout != nullptr ? gKeys[key].Private(length) : Bytes(length, 0);
         if (layout != nullptr && OneIn(in, 8)) {
             const std::size_t at = in.ConsumeIntegralInRange<std::size_t>(0, keyBytes.size() - 1);
             keyBytes[at] ^= in.ConsumeIntegral<std::uint8_t>();
@@ -146,7 +146,7 @@ void Sign(FuzzedDataProvider &in) {
     } else {
         const BlobFormat &f = kBlobFormats[in.ConsumeIntegralInRange<std::size_t>(0, 4)];
         password = TakePassword(in);
-        keyBytes = BuildBlob(gKeys[key].records[FindLayout(f.record) - kLayouts + 1], f, password);
+        keyBytes = BuildBlob(gKeys[key].Private(f.record), f, password);
         if (OneIn(in, 8)) password = TakePassword(in);
     }
 

@@ -9,6 +9,8 @@
 // padding) for the data, and the envelope rules of xq32.h: statuses in
 // order, outputs written only as documented, the session key of odd parity
 // without weak DES keys.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/des.h>
 #include <xq32.h>
 
 #include <algorithm>
@@ -30,30 +32,11 @@ std::vector<KeyRecords> gKeys;
 
 constexpr std::uint8_t kUnwritten = 0xD2;
 
-// FIPS 74: the weak and semi-weak DES keys, with odd parity.
-constexpr std::uint8_t kWeakKeys[16][8] = {
-    {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01},
-    {0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE},
-    {0x1F, 0x1F, 0x1F, 0x1F, 0x0E, 0x0E, 0x0E, 0x0E},
-    {0xE0, 0xE0, 0xE0, 0xE0, 0xF1, 0xF1, 0xF1, 0xF1},
-    {0x01, 0xFE, 0x01, 0xFE, 0x01, 0xFE, 0x01, 0xFE},
-    {0xFE, 0x01, 0xFE, 0x01, 0xFE, 0x01, 0xFE, 0x01},
-    {0x1F, 0xE0, 0x1F, 0xE0, 0x0E, 0xF1, 0x0E, 0xF1},
-    {0xE0, 0x1F, 0xE0, 0x1F, 0xF1, 0x0E, 0xF1, 0x0E},
-    {0x01, 0xE0, 0x01, 0xE0, 0x01, 0xF1, 0x01, 0xF1},
-    {0xE0, 0x01, 0xE0, 0x01, 0xF1, 0x01, 0xF1, 0x01},
-    {0x1F, 0xFE, 0x1F, 0xFE, 0x0E, 0xFE, 0x0E, 0xFE},
-    {0xFE, 0x1F, 0xFE, 0x1F, 0xFE, 0x0E, 0xFE, 0x0E},
-    {0x01, 0x1F, 0x01, 0x1F, 0x01, 0x0E, 0x01, 0x0E},
-    {0x1F, 0x01, 0x1F, 0x01, 0x0E, 0x01, 0x0E, 0x01},
-    {0xE0, 0xFE, 0xE0, 0xFE, 0xF1, 0xFE, 0xF1, 0xFE},
-    {0xFE, 0xE0, 0xFE, 0xE0, 0xFE, 0xF1, 0xFE, 0xF1},
-};
-
+// A weak or semi-weak DES key (FIPS 74), as OpenSSL's own table has them.
 bool Weak(const std::uint8_t *part) {
-    for (const auto &w : kWeakKeys)
-        if (std::equal(w, w + 8, part)) return true;
-    return false;
+    DES_cblock key;
+    std::copy(part, part + 8, key);
+    return DES_is_weak_key(&key) != 0;
 }
 
 std::size_t PickKey(FuzzedDataProvider &in) {
@@ -83,7 +66,7 @@ PrivateKey PickPrivate(FuzzedDataProvider &in, std::size_t key) {
         const BlobFormat &f = kBlobFormats[in.ConsumeIntegralInRange<std::size_t>(0, 4)];
         k.blob = true;
         k.password = TakePassword(in);
-        k.bytes = BuildBlob(gKeys[key].records[FindLayout(f.record) - kLayouts + 1], f, k.password);
+        k.bytes = BuildBlob(gKeys[key].Private(f.record), f, k.password);
         if (OneIn(in, 8)) {
             const std::string other = TakePassword(in);
             k.real = other == k.password;
@@ -92,7 +75,7 @@ PrivateKey PickPrivate(FuzzedDataProvider &in, std::size_t key) {
         return k;
     }
     const std::uint32_t length = kLayoutLengths[in.ConsumeIntegralInRange<std::size_t>(0, 4)];
-    k.bytes = gKeys[key].records[FindLayout(length) - kLayouts + 1];
+    k.bytes = gKeys[key].Private(length);
     return k;
 }
 

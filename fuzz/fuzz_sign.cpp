@@ -43,14 +43,6 @@ std::vector<KeyRecords> gKeys;
 // reachable for the leak check at exit.
 EVP_PKEY *gOsslKeys[std::size(kRsaKeys)];
 
-const char *OpenSslName(std::uint32_t id) {
-    switch (id) {
-    case XQ_DIGEST_MD5: return "MD5";
-    case XQ_DIGEST_SHA1: return "SHA1";
-    case XQ_DIGEST_RIPEMD160: return "RIPEMD160";
-    default: return nullptr;
-    }
-}
 
 // The DER DigestInfo prefix in front of the digest in an EMSA-PKCS1-v1_5
 // encoding: RFC 8017 section 9.2 note 1 (MD2, MD5, SHA-1); RIPEMD-160
@@ -192,7 +184,7 @@ std::uint32_t DigestFinalModel(Streams &s) {
     if (f == XQ_OK) {
         out.resize(outLen);
         s.digestOut = out;
-        if (const char *name = OpenSslName(s.id)) XQ_FUZZ_EQ(out, OsslDigest(name, s.data));
+        if (const char *name = OsslDigestName(s.id)) XQ_FUZZ_EQ(out, OsslDigest(name, s.data));
     }
     return f;
 }
@@ -259,7 +251,7 @@ Bytes MakeSignature(FuzzedDataProvider &in, Streams &s, std::size_t key) {
                    static_cast<std::uint32_t>(XQ_OK));
     } else if (kind == 2) {  // PKCS #1 v1.5
         const Bytes n(pub.begin() + 2, pub.begin() + 258);
-        const char *name = OpenSslName(s.id);
+        const char *name = OsslDigestName(s.id);
         if (name != nullptr) {
             const Bytes ossl = OsslPkcs1Sign(gOsslKeys[key], name, digest);
             // OpenSSL's encoding is the one built here.
@@ -307,7 +299,7 @@ void Sign(FuzzedDataProvider &in) {
     if (!blob) {
         constexpr std::uint32_t kLengths[] = {514, 642, 644, 1154, 1410};
         const std::uint32_t length = kLengths[in.ConsumeIntegralInRange<std::size_t>(0, 4)];
-        keyBytes = gKeys[key].records[FindLayout(length) - kLayouts + 1];
+        keyBytes = gKeys[key].Private(length);
         if (OneIn(in, 16)) {
             keyBytes.resize(in.ConsumeIntegralInRange<std::size_t>(0, 1500));
             realKey = false;
@@ -315,7 +307,7 @@ void Sign(FuzzedDataProvider &in) {
     } else {
         const BlobFormat &f = kBlobFormats[in.ConsumeIntegralInRange<std::size_t>(0, 4)];
         password = TakePassword(in);
-        keyBytes = BuildBlob(gKeys[key].records[FindLayout(f.record) - kLayouts + 1], f, password);
+        keyBytes = BuildBlob(gKeys[key].Private(f.record), f, password);
         if (OneIn(in, 8)) password = TakePassword(in);
     }
 

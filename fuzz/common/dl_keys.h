@@ -5,11 +5,28 @@
 // key pair (y = g^x mod p).  Diffie-Hellman: a 512-bit safe prime generated
 // once with OpenSSL (g = 2), the 1024-bit group with a 160-bit subgroup of
 // RFC 5114, section 2.1, and the 2048-bit MODP group 14 of RFC 3526
-// (g = 2).  Hex, big-endian.
+// (g = 2).  Hex, big-endian.  Also the conversions both targets use
+// between their 256-byte record fields and OpenSSL's BIGNUM.
 #ifndef XQ32_FUZZ_COMMON_DL_KEYS_H
 #define XQ32_FUZZ_COMMON_DL_KEYS_H
 
+#include <memory>
+
+#include "common/rsa_model.h"
+
 namespace xqfuzz {
+
+using Ctx = std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)>;
+
+// A number as a 256-byte big-endian record field.
+inline Bytes Field(const BIGNUM *v) {
+    Bytes f(256, 0);
+    XQ_FUZZ_CHECK(BN_num_bytes(v) <= 256);
+    BN_bn2binpad(v, f.data(), 256);
+    return f;
+}
+inline Bytes Field(const char *hex) { return Field(BnHex(hex).get()); }
+inline Bn Num(const Bytes &b) { return BnOf(b.data(), b.size()); }
 
 struct DsaKeyHex {
     unsigned bits;

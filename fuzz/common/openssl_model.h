@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 #include <openssl/provider.h>
+#include <xq32.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +24,16 @@ inline void LoadProviders() {
     if (legacy == nullptr || fallback == nullptr) {
         std::fprintf(stderr, "OpenSSL's legacy and default providers are needed\n");
         std::abort();
+    }
+}
+
+// OpenSSL's name of a digest identifier it also offers, or null.
+inline const char *OsslDigestName(std::uint32_t id) {
+    switch (id) {
+    case XQ_DIGEST_MD5: return "MD5";
+    case XQ_DIGEST_SHA1: return "SHA1";
+    case XQ_DIGEST_RIPEMD160: return "RIPEMD160";
+    default: return nullptr;
     }
 }
 

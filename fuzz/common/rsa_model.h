@@ -148,6 +148,11 @@ struct KeyRecords {
     unsigned bits;
     Bytes modulus;  // (bits + 7) / 8 bytes
     Bytes records[6];
+
+    // The private record of a layout length (514, 642, 644, 1154 or 1410).
+    const Bytes &Private(std::uint32_t length) const {
+        return records[FindLayout(length) - kLayouts + 1];
+    }
 };
 
 inline void PutHex(Bytes &record, const std::size_t (&field)[2], const char *hex) {

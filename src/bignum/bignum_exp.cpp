@@ -349,26 +349,6 @@ Limb AddLimbs(const Limb *a, const Limb *b, Limb *out) noexcept {
     return carry;
 }
 
-// out = a - b over L limbs, returning the borrow out.
-template <unsigned L>
-Limb SubLimbs(const Limb *a, const Limb *b, Limb *out) noexcept {
-    Limb borrow = 0;
-    for (unsigned j = 0; j < L; ++j) {
-        const Limb x = a[j];
-        const Limb d = x - b[j];
-        const Limb b1 = static_cast<Limb>(x < b[j]);
-        out[j] = d - borrow;
-        borrow = b1 | static_cast<Limb>(d < borrow);
-    }
-    return borrow;
-}
-
-// out = mask ? a : b, limb by limb.
-template <unsigned L>
-void SelectLimbs(Limb mask, const Limb *a, const Limb *b, Limb *out) noexcept {
-    for (unsigned j = 0; j < L; ++j) out[j] = (a[j] & mask) | (b[j] & ~mask);
-}
-
 constexpr unsigned Log2(unsigned x) { return x <= 1 ? 0 : 1 + Log2(x / 2); }
 
 }  // namespace

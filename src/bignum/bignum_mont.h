@@ -125,6 +125,26 @@ void PowPair(const Word *const base[2], const Word *const exp[2], unsigned bits,
 template <unsigned L>
 void SelectEntry(const Limb (*table)[L], unsigned size, unsigned index, Limb *out) noexcept;
 
+// out = a - b over L limbs, returning the borrow out.  CT: no branch.
+template <unsigned L>
+inline Limb SubLimbs(const Limb *a, const Limb *b, Limb *out) noexcept {
+    Limb borrow = 0;
+    for (unsigned j = 0; j < L; ++j) {
+        const Limb x = a[j];
+        const Limb d = x - b[j];
+        const Limb b1 = static_cast<Limb>(x < b[j]);
+        out[j] = d - borrow;
+        borrow = b1 | static_cast<Limb>(d < borrow);
+    }
+    return borrow;
+}
+
+// out = mask ? a : b, limb by limb (mask all ones or zero).
+template <unsigned L>
+inline void SelectLimbs(Limb mask, const Limb *a, const Limb *b, Limb *out) noexcept {
+    for (unsigned j = 0; j < L; ++j) out[j] = (a[j] & mask) | (b[j] & ~mask);
+}
+
 // -n^-1 mod 2^kLimbBits for odd n0, by Newton's iteration x = x (2 - n x),
 // which doubles the correct low bits from the 3 that x = n0 already has.
 inline Limb MontgomeryFactor(Limb n0) noexcept {
@@ -331,16 +351,8 @@ struct Montgomery {
     // out = r + extra R, less n when that is not below n.  The
     // subtraction is chosen by mask, not by branch.
     void Finish(Limb extra, Limb *out) noexcept {
-        Limb borrow = 0;
-        for (unsigned j = 0; j < L; ++j) {
-            const Limb x = r[j];
-            const Limb d = x - n[j];
-            const Limb b1 = static_cast<Limb>(x < n[j]);
-            diff[j] = d - borrow;
-            borrow = b1 | (static_cast<Limb>(d < borrow));
-        }
-        const Limb keepDiff = static_cast<Limb>(0 - (extra | (borrow ^ 1)));
-        for (unsigned j = 0; j < L; ++j) out[j] = (diff[j] & keepDiff) | (r[j] & ~keepDiff);
+        const Limb borrow = SubLimbs<L>(r, n, diff);
+        SelectLimbs<L>(static_cast<Limb>(0 - (extra | (borrow ^ 1))), diff, r, out);
     }
 
     // out = a b / R mod n.
