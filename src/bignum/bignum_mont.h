@@ -103,17 +103,17 @@ void SubMul(Limb *x, const Limb *y, Limb q) noexcept;
 #endif
 
 #if XQ_BN_IFMA
-// Two exponentiations modulo 1024-bit moduli at once on AVX-512 IFMA
-// (bignum_ifma.cpp), for the two halves of a 2048-bit key's
-// Chinese-remainder operation: out[s] = base[s]^exp[s] mod mod[s] for
-// s = 0, 1, each base any number of 64 words (it is reduced), each modulus
-// 32 words, odd and above 2^512, each exponent 32 words below 2^bits
-// (1 <= bits <= 1024).  out[s] (32 words) may be base[s] or exp[s].  CT:
-// constant-time in the bases, the exponents and the moduli; the work
-// follows bits only.
+// Two exponentiations at once on AVX-512 IFMA (bignum_ifma.cpp), for the
+// two halves of the Chinese-remainder operation of a 1024-bit or a
+// 2048-bit key: out[s] = base[s]^exp[s] mod mod[s] for s = 0, 1, with the
+// moduli of `words` words (16 or 32), odd and above 2^(16 words), each
+// base any number of 64 words (it is reduced), each exponent below 2^bits
+// (1 <= bits <= 32 words).  out[s] (`words` words) may be base[s] or
+// exp[s].  CT: constant-time in the bases, the exponents and the moduli;
+// the work follows words and bits only.
 namespace ifma {
 inline bool Runs() noexcept { return cpu::Has(cpu::kAvx512Ifma); }
-void PowPair(const Word *const base[2], const Word *const exp[2], unsigned bits,
+void PowPair(unsigned words, const Word *const base[2], const Word *const exp[2], unsigned bits,
              const Word *const mod[2], Word *const out[2]) noexcept;
 }  // namespace ifma
 #endif
