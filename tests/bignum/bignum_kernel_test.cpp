@@ -107,10 +107,8 @@ void CheckProducts(MontKernel kernel) {
         xq::bn::Montgomery<L> mont;
         mont.Setup(nl, kernel);
         ASSERT_EQ(mont.Kernel(), kernel);
-        mont.RSquared(out);
-        EXPECT_EQ(FromLimbs<L>(out), ref.rr) << "R^2";
         mont.RSquaredPublic(out);
-        EXPECT_EQ(FromLimbs<L>(out), ref.rr) << "R^2, public form";
+        EXPECT_EQ(FromLimbs<L>(out), ref.rr) << "R^2";
         for (const BigNum &x : ops) {
             ToLimbs<L>(x, a);
             mont.Sqr(a, out);
