@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "cipher/cipher.h"
+#include "common/cipher_model.h"
 #include "common/fuzz.h"
 #include "common/openssl_model.h"
 
@@ -27,78 +28,10 @@ bool CipherStatus(std::uint32_t s) {
            s == XQ_ERR_BAD_PADDING;
 }
 
-// The held count indexes the context's buffer.
-const xqfuzz::GuardedRanges kGuarded = {
-    {offsetof(xq::CipherFields, count), offsetof(xq::CipherFields, count) + 4}};
-
 constexpr std::uint8_t kUnwritten = 0xE7;
 
-// What Init must answer: 131, then 141, then 133.
-std::uint32_t ExpectedInit(std::uint32_t algorithm, std::uint32_t mode, std::size_t keyLen,
-                           std::uint32_t padding) {
-    if ((algorithm != XQ_CIPHER_DES && algorithm != XQ_CIPHER_3DES) || mode < 1 || mode > 6)
-        return XQ_ERR_CIPHER_ALG;
-    if (algorithm == XQ_CIPHER_DES ? keyLen != 8 : keyLen != 16 && keyLen != 24)
-        return XQ_ERR_KEY_LEN;
-    if (padding != XQ_PAD && padding != XQ_NO_PAD) return XQ_ERR_PAD_SELECTOR;
-    return XQ_OK;
-}
-
-// The documented behaviour of one initialised context: the bytes it holds
-// and the mode it feeds.
-struct Model {
-    std::unique_ptr<xqfuzz::OsslDes> mode;
-    bool encrypt;
-    bool pad;
-    unsigned unit;  // 8, or 1 for CFB-8 and OFB-8
-    Bytes held;
-
-    // Update: hands on every whole block, holding back the tail (and, when
-    // decrypting with padding, a last whole block for Final).
-    Bytes Update(const Bytes &in) {
-        Bytes all = held;
-        all.insert(all.end(), in.begin(), in.end());
-        std::size_t keep = all.size() % 8;
-        if (!encrypt && pad && keep == 0 && !all.empty()) keep = 8;
-        const std::size_t hand = all.size() - keep;
-        held.assign(all.begin() + static_cast<std::ptrdiff_t>(hand), all.end());
-        return mode->Run(Bytes(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(hand)));
-    }
-
-    // Final: status and output.
-    std::uint32_t Final(Bytes *out) {
-        Bytes block = std::move(held);
-        held.clear();
-        out->clear();
-        if (encrypt && pad) {
-            const auto n = static_cast<std::uint8_t>(8 - block.size());
-            block.resize(8, n);
-            *out = mode->Run(block);
-            return XQ_OK;
-        }
-        if (encrypt || !pad) {
-            if (block.empty()) return XQ_OK;
-            if (unit == 8) return XQ_ERR_DATA_LEN;
-            *out = mode->Run(block);
-            return XQ_OK;
-        }
-        if (block.empty()) return XQ_OK;
-        if (block.size() != 8) return XQ_ERR_BAD_PADDING;
-        const Bytes plain = mode->Run(block);
-        const unsigned n = plain[7];
-        if (n < 1 || n > 8) return XQ_ERR_BAD_PADDING;
-        for (unsigned i = 8 - n; i < 8; ++i)
-            if (plain[i] != n) return XQ_ERR_BAD_PADDING;
-        out->assign(plain.begin(), plain.begin() + (8 - n));
-        return XQ_OK;
-    }
-
-    // Raw: the mode once over the whole blocks (every byte for unit 1).
-    Bytes Raw(const Bytes &in) {
-        const std::size_t n = unit == 8 ? in.size() / 8 * 8 : in.size();
-        return mode->Run(Bytes(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(n)));
-    }
-};
+using Model = xqfuzz::CipherModel;
+using xqfuzz::ExpectedCipherInit;
 
 using InitFn = std::uint32_t(XQ_CALL *)(void *, const std::uint8_t *, std::uint32_t,
                                         const std::uint8_t *, std::uint32_t, std::uint32_t,
@@ -132,7 +65,7 @@ void CheckOneCallForms(const Bytes &x, const Bytes &key, const Bytes &iv, std::u
                        std::uint32_t mode, std::uint32_t algorithm) {
     Bytes c, p;
     const std::uint32_t se = OneCall(XQ_EncryptBlock, x, key, iv, padding, mode, algorithm, &c);
-    const std::uint32_t expected = ExpectedInit(algorithm, mode, key.size(), padding);
+    const std::uint32_t expected = ExpectedCipherInit(algorithm, mode, key.size(), padding);
     if (expected != XQ_OK) {
         XQ_FUZZ_EQ(se, expected);
         return;
@@ -173,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const std::uint32_t s = (encrypt ? InitFn{XQ_EncryptInit} : InitFn{XQ_DecryptInit})(
             ctx.get(), key.data(), static_cast<std::uint32_t>(keyLen), iv.data(), padding, mode,
             algorithm);
-        const std::uint32_t expected = ExpectedInit(algorithm, mode, keyLen, padding);
+        const std::uint32_t expected = ExpectedCipherInit(algorithm, mode, keyLen, padding);
         XQ_FUZZ_EQ(s, expected);
         std::optional<Model> model;
         if (s == XQ_OK)
@@ -189,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (int op = 0; op < ops; ++op) {
             switch (in.ConsumeIntegralInRange<int>(0, 9)) {
             case 0:  // damage: from here on no model, only statuses and bounds
-                if (xqfuzz::Damage(in, ctx.get(), sizeof *ctx, kGuarded)) {
+                if (xqfuzz::Damage(in, ctx.get(), sizeof *ctx)) {
                     model.reset();
                     refused = false;
                 }

@@ -37,11 +37,6 @@ bool DigestStatus(std::uint32_t s) {
            s == XQ_ERR_DIGEST_VECTOR || s == XQ_ERR_DATA_LEN || s == XQ_ERR_DIGEST_INPUT;
 }
 
-// Fields the library trusts today: everything past the header, where each
-// algorithm keeps its buffered count.
-const xqfuzz::GuardedRanges kGuarded = {
-    {offsetof(xq::DigestContext, state), XQ_DIGEST_CONTEXT_SIZE}};
-
 struct Outcome {
     std::uint32_t status = XQ_OK;
     Bytes digest;
@@ -136,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::size_t at = 0;
         for (std::size_t piece : xqfuzz::Splits(in, m.data.size())) {
             if (xqfuzz::OneIn(in, 32))
-                damaged |= xqfuzz::Damage(in, ctx, sizeof *ctx, kGuarded);
+                damaged |= xqfuzz::Damage(in, ctx, sizeof *ctx);
             // An exact copy of the piece, so that reading past it is seen.
             const Bytes chunk(m.data.begin() + static_cast<std::ptrdiff_t>(at),
                               m.data.begin() + static_cast<std::ptrdiff_t>(at + piece));

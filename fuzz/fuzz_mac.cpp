@@ -37,14 +37,6 @@ std::uint32_t DesKeyLength(std::uint32_t id) {
     return id == XQ_MAC_CBC || id == XQ_MAC_CFB ? 8 : 16;
 }
 
-// The MAC length, the held count, and the buffered count of the inner
-// digest's state are trusted by the library today.
-constexpr std::size_t kInnerDigest = xq::kMacStateOffset + offsetof(xq::HmacState, digest);
-const xqfuzz::GuardedRanges kGuarded = {
-    {offsetof(xq::MacFields, macLen), offsetof(xq::MacFields, macLen) + 4},
-    {offsetof(xq::MacFields, count), offsetof(xq::MacFields, count) + 4},
-    {kInnerDigest + offsetof(xq::DigestContext, state), kInnerDigest + XQ_DIGEST_CONTEXT_SIZE}};
-
 std::uint32_t ExpectedInit(std::uint32_t id, std::size_t keyLen, std::uint32_t macLen,
                            std::uint32_t padding) {
     if (!IsDesMac(id)) return IsHmac(id) ? XQ_OK : XQ_ERR_MAC_ALG;
@@ -168,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (int op = 0; op < ops; ++op) {
             const int kind = in.ConsumeIntegralInRange<int>(0, 7);
             if (kind == 0) {
-                damaged |= xqfuzz::Damage(in, ctx.get(), sizeof *ctx, kGuarded);
+                damaged |= xqfuzz::Damage(in, ctx.get(), sizeof *ctx);
                 if (damaged) refused = false;
                 continue;
             }

@@ -22,10 +22,6 @@ namespace {
 using xqfuzz::Bytes;
 using Context = xq::RandomContext;
 
-// remaining indexes the stored block.
-const xqfuzz::GuardedRanges kGuarded = {
-    {offsetof(Context, remaining), offsetof(Context, remaining) + 4}};
-
 Context Load(const Bytes &bytes) {
     Context c;
     std::memcpy(&c, bytes.data(), sizeof c);
@@ -66,7 +62,9 @@ void CheckGenerate(Context *c, std::uint32_t length, std::uint32_t mode) {
     const Context before = *c;
     Bytes out(length, 0xC3);
     const std::uint32_t s = XQ_RandomGenBytes(c, out.data(), length, mode);
-    if (before.seedOwed != 0) {
+    // A generator that owes seed bytes, or whose remaining count lies
+    // outside its 20-byte block, is refused untouched.
+    if (before.seedOwed != 0 || before.remaining > 20) {
         XQ_FUZZ_EQ(s, XQ_ERR_NOT_SEEDED);
         XQ_FUZZ_EQ(out, Bytes(length, 0xC3));
         XQ_FUZZ_CHECK(std::memcmp(c, &before, sizeof before) == 0);
@@ -134,9 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Bytes raw = xqfuzz::TakeExactly(in, sizeof(Context));
     auto *c = new Context(Load(raw));
     if (!xqfuzz::OneIn(in, 4)) c->seedOwed = 0;
-#ifdef XQ_FUZZ_CONTEXT_GUARD
-    c->remaining %= 21;
-#endif
+    // Mostly a remaining count the generator accepts, so that runs go on.
+    if (!xqfuzz::OneIn(in, 8)) c->remaining %= 21;
     const int ops = in.ConsumeIntegralInRange<int>(1, 16);
     for (int op = 0; op < ops; ++op) {
         switch (in.ConsumeIntegralInRange<int>(0, 9)) {
@@ -161,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                       [](std::uint8_t b) { return b == 0; }));
             break;
         case 3:
-            xqfuzz::Damage(in, c, sizeof *c, kGuarded);
+            xqfuzz::Damage(in, c, sizeof *c);
             break;
         default: {
             const std::uint32_t mode = xqfuzz::PickId(in, {0, 1, 2, 8, 9, 10});

@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "common/damage.h"
 
 namespace xqfuzz {
 
@@ -70,6 +69,13 @@ std::string Show(const T &v) {
     return std::to_string(v);
 }
 
+// The length of a big-endian number without its leading zero bytes.
+inline std::uint32_t SignificantLength(const Bytes &number) {
+    std::size_t skip = 0;
+    while (skip < number.size() && number[skip] == 0) ++skip;
+    return static_cast<std::uint32_t>(number.size() - skip);
+}
+
 // A byte string of 0 to max bytes from the front of the input.
 inline Bytes TakeBytes(FuzzedDataProvider &in, std::size_t max) {
     return in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, max));
@@ -113,18 +119,16 @@ inline std::vector<std::size_t> Splits(FuzzedDataProvider &in, std::size_t total
     return pieces;
 }
 
-// Up to four byte writes at chosen offsets of a context of `size` bytes,
-// skipping the ranges the guard keeps (damage.h).  Returns true when a
-// byte changed.
-inline bool Damage(FuzzedDataProvider &in, void *context, std::size_t size,
-                   const GuardedRanges &guarded) {
+// Up to four byte writes at chosen offsets of a context of `size` bytes:
+// any field, counts and row references included, which the library must
+// refuse with a status.  Returns true when a byte changed.
+inline bool Damage(FuzzedDataProvider &in, void *context, std::size_t size) {
     auto *bytes = static_cast<std::uint8_t *>(context);
     bool changed = false;
     const unsigned writes = in.ConsumeIntegralInRange<unsigned>(1, 4);
     for (unsigned i = 0; i < writes; ++i) {
         const std::size_t at = in.ConsumeIntegralInRange<std::size_t>(0, size - 1);
         const std::uint8_t value = in.ConsumeIntegral<std::uint8_t>();
-        if (guarded.Covers(at)) continue;
         changed |= bytes[at] != value;
         bytes[at] = value;
     }

@@ -58,8 +58,9 @@ inline Bn BnHex(const char *hex) {
     return Bn(b);
 }
 
-// r = a mod m, r = a^e mod m (both 0 for m = 1, as the library's
-// arithmetic gives).
+// r = a mod m, r = a^e mod m as the library's arithmetic gives them: any
+// base to the exponent 0 is 1, with modulus 1 too; otherwise both are 0 for
+// m = 1.
 inline Bn Mod(const BIGNUM *a, const BIGNUM *m, BN_CTX *ctx) {
     Bn r = BnNew();
     XQ_FUZZ_CHECK(BN_nnmod(r.get(), a, m, ctx) == 1);
@@ -67,6 +68,10 @@ inline Bn Mod(const BIGNUM *a, const BIGNUM *m, BN_CTX *ctx) {
 }
 inline Bn ModExp(const BIGNUM *a, const BIGNUM *e, const BIGNUM *m, BN_CTX *ctx) {
     Bn r = BnNew();
+    if (BN_is_zero(e)) {
+        XQ_FUZZ_CHECK(BN_one(r.get()) == 1);
+        return r;
+    }
     if (BN_is_one(m)) return r;  // BN_new is 0
     XQ_FUZZ_CHECK(BN_mod_exp(r.get(), a, e, m, ctx) == 1);
     return r;

@@ -1,6 +1,7 @@
 // The Diffie-Hellman exports: each hands its arguments to the internal
 // operation.
 #include "dh/dh.h"
+#include "frame/frame.h"
 
 extern "C" {
 
@@ -18,13 +19,15 @@ XQ_API uint32_t XQ_CALL XQ_DHParamsLoad(DHParams *params, const uint8_t *prime,
 
 XQ_API uint32_t XQ_CALL XQ_DHKeyGen(const DHParams *params, void *random, uint32_t privateBits,
                                     uint8_t *publicValue, uint8_t *privateValue) {
-    return xq::DhKeyGen(params, random, privateBits, publicValue, privateValue);
+    return xq::ScrubStack(xq::kScrubDh,
+                          xq::DhKeyGen(params, random, privateBits, publicValue, privateValue));
 }
 
 XQ_API uint32_t XQ_CALL XQ_DHKeyDerive(const DHParams *params, uint8_t *secret,
                                        uint32_t *secretLen, const uint8_t *peerPublic,
                                        const uint8_t *privateValue) {
-    return xq::DhKeyDerive(params, secret, secretLen, peerPublic, privateValue);
+    return xq::ScrubStack(xq::kScrubDh,
+                          xq::DhKeyDerive(params, secret, secretLen, peerPublic, privateValue));
 }
 
 }  // extern "C"

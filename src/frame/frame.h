@@ -39,19 +39,41 @@ inline void Wipe(void *p, std::size_t n) noexcept {
 // 32-bit frames differ from 64-bit ones.
 std::uint32_t ScrubStack(std::size_t bytes, std::uint32_t status) noexcept;
 
-// Measured deepest use below the export (32-bit / 64-bit): digests 796 /
-// 3632, ciphers 1032 / 1192, MACs 864 / 3120, RSA and key blobs 17808 /
-// 17968 bytes (a 2048-bit key in layout 514).
+// Measured deepest use below the export (32-bit / 64-bit), each rounded up
+// by about a quarter: digests 796 / 3632, ciphers 1032 / 1192, MACs 864 /
+// 3120, RSA and key blobs 17808 / 17968 bytes (a 2048-bit key in layout
+// 514); RSA key generation 25360 / 26880 (2048 bits), ISO/IEC 9796
+// signing 20688 / 20960, SignFinal 20784 / 21056, SealInit 18016 / 18304,
+// OpenInit 19728 / 20032, DSA key generation and signing 18720 / 18912,
+// DSA parameters with a key 27840 / 28160 (p of 2048 bits), Diffie-Hellman
+// 17104 / 17264 (all with 2048-bit numbers).  docs/security.md says how to
+// measure them again.
 #if UINTPTR_MAX == 0xFFFFFFFFu
 inline constexpr std::size_t kScrubDigest = 1024;
 inline constexpr std::size_t kScrubCipher = 1536;
 inline constexpr std::size_t kScrubMac = 1280;
 inline constexpr std::size_t kScrubRsa = 22528;
+inline constexpr std::size_t kScrubRsaKeyGen = 31744;
+inline constexpr std::size_t kScrubIso9796 = 26112;
+inline constexpr std::size_t kScrubSign = 26112;
+inline constexpr std::size_t kScrubSeal = 22528;
+inline constexpr std::size_t kScrubOpen = 25088;
+inline constexpr std::size_t kScrubDsa = 23552;
+inline constexpr std::size_t kScrubDsaParamsKeyGen = 35328;
+inline constexpr std::size_t kScrubDh = 21504;
 #else
 inline constexpr std::size_t kScrubDigest = 4608;
 inline constexpr std::size_t kScrubCipher = 1536;
 inline constexpr std::size_t kScrubMac = 4096;
 inline constexpr std::size_t kScrubRsa = 22528;
+inline constexpr std::size_t kScrubRsaKeyGen = 33792;
+inline constexpr std::size_t kScrubIso9796 = 26624;
+inline constexpr std::size_t kScrubSign = 26624;
+inline constexpr std::size_t kScrubSeal = 23040;
+inline constexpr std::size_t kScrubOpen = 25088;
+inline constexpr std::size_t kScrubDsa = 24064;
+inline constexpr std::size_t kScrubDsaParamsKeyGen = 35328;
+inline constexpr std::size_t kScrubDh = 22016;
 #endif
 
 template <class T>

@@ -53,14 +53,16 @@ XQ_API uint32_t XQ_CALL XQ_RSAChgPwd_E(uint8_t *blob, uint32_t blobLen, const ch
 XQ_API uint32_t XQ_CALL XQ_RSASign9796(uint8_t *out, uint32_t *outLen, const uint8_t *message,
                                        uint32_t messageLen, const uint8_t *privateKey,
                                        uint32_t privateKeyLen) {
-    return xq::RsaSign9796(out, outLen, message, messageLen, privateKey, privateKeyLen, nullptr);
+    return xq::ScrubStack(xq::kScrubIso9796, xq::RsaSign9796(out, outLen, message, messageLen,
+                                                             privateKey, privateKeyLen, nullptr));
 }
 
 XQ_API uint32_t XQ_CALL XQ_RSASign9796_E(uint8_t *out, uint32_t *outLen,
                                          const uint8_t *message, uint32_t messageLen,
                                          const uint8_t *blob, uint32_t blobLen,
                                          const char *password) {
-    return xq::RsaSign9796(out, outLen, message, messageLen, blob, blobLen, password);
+    return xq::ScrubStack(xq::kScrubIso9796, xq::RsaSign9796(out, outLen, message, messageLen,
+                                                             blob, blobLen, password));
 }
 
 XQ_API uint32_t XQ_CALL XQ_RSAVerify9796(uint8_t *out, uint32_t *outLen,
@@ -76,8 +78,9 @@ XQ_API uint32_t XQ_CALL XQ_RSAKeyGen(const RSAKeyGenParams *params, void *random
                                      uint32_t modulusBits, uint8_t *publicKey,
                                      uint32_t publicKeyLen, uint8_t *privateKey,
                                      uint32_t privateKeyLen) {
-    return xq::RsaKeyGen(params, random, callback, callbackArg, modulusBits, publicKey,
-                         publicKeyLen, privateKey, privateKeyLen);
+    return xq::ScrubStack(xq::kScrubRsaKeyGen,
+                          xq::RsaKeyGen(params, random, callback, callbackArg, modulusBits,
+                                        publicKey, publicKeyLen, privateKey, privateKeyLen));
 }
 
 XQ_API uint32_t XQ_CALL XQ_RSAKeyGen_E(const RSAKeyGenParams *params, void *random,
@@ -85,8 +88,9 @@ XQ_API uint32_t XQ_CALL XQ_RSAKeyGen_E(const RSAKeyGenParams *params, void *rand
                                        uint32_t modulusBits, uint8_t *publicKey,
                                        uint32_t publicKeyLen, uint8_t *blob, uint32_t blobLen,
                                        const char *password) {
-    return xq::RsaKeyGenBlob(params, random, callback, callbackArg, modulusBits, publicKey,
-                             publicKeyLen, blob, blobLen, password);
+    return xq::ScrubStack(xq::kScrubRsaKeyGen,
+                          xq::RsaKeyGenBlob(params, random, callback, callbackArg, modulusBits,
+                                            publicKey, publicKeyLen, blob, blobLen, password));
 }
 
 }  // extern "C"

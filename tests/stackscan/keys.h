@@ -91,6 +91,84 @@ inline constexpr RsaKeyHex kStackScanKey2048 = {
         "6f9d10bc60543b0042c494f618e7e7c3319f21b50145ab866fa81dd917b367a7",
 };
 
+// DSA domain parameters generated once with `openssl genpkey -genparam`
+// (p of 1024 bits with q of 160, p of 2048 bits with q of 256), and two
+// published Diffie-Hellman groups: RFC 5114, section 2.1 (1024-bit MODP
+// group with a 160-bit prime-order subgroup) and RFC 3526 group 14
+// (2048-bit MODP group, g = 2).  Hex, big-endian.
+struct DsaParamsHex {
+    const char *p, *q, *g;
+};
+
+struct DhParamsHex {
+    const char *p, *g;
+};
+
+inline constexpr DsaParamsHex kStackScanDsa1024 = {
+    .p =
+        "f1ce1744c78a0c9ff9da83757fc7d6b52db8097cbf0eb5449b6fcbebdb2b4464"
+        "dd974047109fdc7be952255e1028f57887426946c4013545b9ecdb0084bc854f"
+        "77d14df03745487ee567796ce0f796af3ddfadccf1041924c63ce995ab5697b2"
+        "8866aabc7ace4f5603d0af809c3e8c0d00831050a63155685d7af000573e6ea5",
+    .q =
+        "f690293674fa67b0c5ddee9dc043bc3f88a88b25",
+    .g =
+        "2d04f3fcb644849298496784f7406a0f1bcb4bae6f6beb6acc7cfcaa60528c39"
+        "f7fe0981c28bf97b68d57bc45d303766eabec323d126ba3b967dcee76e0fc633"
+        "157ff41b04ec16ff3984f8d6f2ede5c2fe7d58fa7781cde1bc427bcd2b0d976f"
+        "370dba575d2e3c48aece9651f64fb804cc1cd7f4b0dde132da289c94b47b1f49",
+};
+
+inline constexpr DsaParamsHex kStackScanDsa2048 = {
+    .p =
+        "f820758517b5bfcad31f58809b5a4248cde2e0cd9142af553f08faef051632b0"
+        "55eb5a41eebb0e0f90f14fc0cc10d3e40d4afabbb1d7d0969b3583aa8252fcbf"
+        "e063f3aa73f685ea8b9e8a9c380d9659c523df468fe0d2031fbb54d6ed5e20d4"
+        "ac33f1a7bdf450a60bd4a1dfa7d3d3c4a40d8dddf5d1cd7a2320c0a836c68a94"
+        "a7624b27e3aba0dddda9fc32664bbf081d84daae423789e5fcc3e6bc941f8d88"
+        "d77da5d51d38e70c851f9353842b301c21f83ff7bba08373749e8b9bb3129b50"
+        "e925208227c4f6f674efb8cbf3350de83e922f99712aba14a2c5a7ae8e5d6679"
+        "22a2f3689b2bf72bb196cf346c44e4c9225042dd2f1675345b631e8a93521d9f",
+    .q =
+        "d83c376c60ee1a631c77f8f99c41b9e74f84cda23d0458b3f3c8e5aeae81e205",
+    .g =
+        "d721c8a77d9fd24fb8844d4e221eb566000a2d7322a2028e19ee63b76a5335dc"
+        "6261002cc85d6ae208c877f5cbab90a657b75a39b7f1f545d17abfa34ead3934"
+        "079767c3357842d04ac61f367e1c569381e995af898db00badb0d12df045ec75"
+        "b9e89870fb7dec623984587664f49b710685ad6fcae88a3cde3fbd6a4caa22fd"
+        "09c57d55f1d4f18ccc534e6a973c2c46b69119938f6d1ba93c37d011128d1c0d"
+        "b48eb39a9acd806a789fab57e9f765690c2dd70318ab4faecde25f57028fc2e3"
+        "1212ae01ee5bde9d382fe256664af3509727aa4dd1b57fb3faa9d29b3fb41fd1"
+        "16a6a910735b5fd6a5ad54b9d79f8e78622a9e8f65a7c1e1450b21f9b7828936",
+};
+
+inline constexpr DhParamsHex kStackScanDh1024 = {
+    .p =
+        "b10b8f96a080e01dde92de5eae5d54ec52c99fbcfb06a3c69a6a9dca52d23b61"
+        "6073e28675a23d189838ef1e2ee652c013ecb4aea906112324975c3cd49b83bf"
+        "accbdd7d90c4bd7098488e9c219a73724effd6fae5644738faa31a4ff55bccc0"
+        "a151af5f0dc8b4bd45bf37df365c1a65e68cfda76d4da708df1fb2bc2e4a4371",
+    .g =
+        "a4d1cbd5c3fd34126765a442efb99905f8104dd258ac507fd6406cff14266d31"
+        "266fea1e5c41564b777e690f5504f213160217b4b01b886a5e91547f9e2749f4"
+        "d7fbd7d3b9a92ee1909d0d2263f80a76a6a24c087a091f531dbf0a0169b6a28a"
+        "d662a4d18e73afa32d779d5918d08bc8858f4dcef97c2a24855e6eeb22b3b2e5",
+};
+
+inline constexpr DhParamsHex kStackScanDh2048 = {
+    .p =
+        "ffffffffffffffffc90fdaa22168c234c4c6628b80dc1cd129024e088a67cc74"
+        "020bbea63b139b22514a08798e3404ddef9519b3cd3a431b302b0a6df25f1437"
+        "4fe1356d6d51c245e485b576625e7ec6f44c42e9a637ed6b0bff5cb6f406b7ed"
+        "ee386bfb5a899fa5ae9f24117c4b1fe649286651ece45b3dc2007cb8a163bf05"
+        "98da48361c55d39a69163fa8fd24cf5f83655d23dca3ad961c62f356208552bb"
+        "9ed529077096966d670c354e4abc9804f1746c08ca18217c32905e462e36ce3b"
+        "e39e772c180e86039b2783a2ec07a28fb5c55df06f4c52c9de2bcbf695581718"
+        "3995497cea956ae515d2261898fa051015728e5a8aacaa68ffffffffffffffff",
+    .g =
+        "02",
+};
+
 }  // namespace xqtest
 
 #endif  // XQ32_TESTS_STACKSCAN_KEYS_H

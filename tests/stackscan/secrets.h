@@ -88,11 +88,17 @@ private:
     std::unordered_map<std::uint64_t, std::string> windows_;
 };
 
-// Just enough unsigned arithmetic for the values a private RSA operation
-// derives: numbers are little-endian 32-bit words.
+// Just enough unsigned arithmetic for the values the public-key exports
+// derive from their secrets: numbers are little-endian 32-bit words (no
+// OpenSSL, so that the same checks run against the DLL).  Slow and simple;
+// the operands are at most 4096 bits.
 namespace num {
 
 using Words = std::vector<std::uint32_t>;
+
+inline void Trim(Words &w) {
+    while (!w.empty() && w.back() == 0) w.pop_back();
+}
 
 inline Words FromBytes(const Bytes &be) {
     Words w((be.size() + 3) / 4, 0);
@@ -100,6 +106,7 @@ inline Words FromBytes(const Bytes &be) {
         const std::size_t bit = 8 * (be.size() - 1 - i);
         w[bit / 32] |= std::uint32_t{be[i]} << (bit % 32);
     }
+    Trim(w);
     return w;
 }
 
@@ -123,38 +130,143 @@ inline std::size_t BitLength(const Words &w) {
     return 0;
 }
 
-// a mod m by binary long division (m != 0).
-inline Words Mod(const Words &a, const Words &m) {
-    Words r(m.size() + 1, 0);
-    auto geq = [&] {
-        for (std::size_t i = r.size(); i-- > 0;) {
-            const std::uint32_t mi = i < m.size() ? m[i] : 0;
-            if (r[i] != mi) return r[i] > mi;
+inline bool Bit(const Words &w, std::size_t bit) {
+    return bit / 32 < w.size() && ((w[bit / 32] >> (bit % 32)) & 1u) != 0;
+}
+
+inline int Compare(const Words &a, const Words &b) {
+    for (std::size_t i = std::max(a.size(), b.size()); i-- > 0;) {
+        const std::uint32_t x = i < a.size() ? a[i] : 0, y = i < b.size() ? b[i] : 0;
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+inline Words Add(const Words &a, const Words &b) {
+    Words r(std::max(a.size(), b.size()) + 1, 0);
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        carry += std::uint64_t{i < a.size() ? a[i] : 0} + (i < b.size() ? b[i] : 0);
+        r[i] = static_cast<std::uint32_t>(carry);
+        carry >>= 32;
+    }
+    Trim(r);
+    return r;
+}
+
+// a - b for a >= b.
+inline Words Sub(const Words &a, const Words &b) {
+    Words r(a.size(), 0);
+    std::uint64_t borrow = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const std::uint64_t d = std::uint64_t{a[i]} - (i < b.size() ? b[i] : 0) - borrow;
+        r[i] = static_cast<std::uint32_t>(d);
+        borrow = (d >> 32) & 1u;
+    }
+    Trim(r);
+    return r;
+}
+
+inline Words Mul(const Words &a, const Words &b) {
+    Words r(a.size() + b.size(), 0);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        std::uint64_t carry = 0;
+        for (std::size_t j = 0; j < b.size(); ++j) {
+            carry += std::uint64_t{a[i]} * b[j] + r[i + j];
+            r[i + j] = static_cast<std::uint32_t>(carry);
+            carry >>= 32;
         }
-        return true;
-    };
+        r[i + b.size()] = static_cast<std::uint32_t>(carry);
+    }
+    Trim(r);
+    return r;
+}
+
+inline Words ShiftRight(const Words &a, std::size_t bits) {
+    Words r;
+    for (std::size_t bit = bits; bit < 32 * a.size(); bit += 32) {
+        std::uint32_t v = 0;
+        for (std::size_t k = 0; k < 32; ++k)
+            if (Bit(a, bit + k)) v |= 1u << k;
+        r.push_back(v);
+    }
+    Trim(r);
+    return r;
+}
+
+// a mod m, and the quotient when asked, by binary long division (m != 0).
+inline Words DivMod(const Words &a, const Words &m, Words *quotient = nullptr) {
+    Words r;
+    Words q((BitLength(a) + 31) / 32, 0);
     for (std::size_t bit = BitLength(a); bit-- > 0;) {
-        for (std::size_t i = r.size(); i-- > 1;) r[i] = (r[i] << 1) | (r[i - 1] >> 31);
-        r[0] = (r[0] << 1) | ((a[bit / 32] >> (bit % 32)) & 1u);
-        if (geq()) {
+        std::uint32_t carry = Bit(a, bit) ? 1u : 0u;  // r = 2 r + the next bit
+        for (std::uint32_t &w : r) {
+            const std::uint32_t next = w >> 31;
+            w = (w << 1) | carry;
+            carry = next;
+        }
+        if (carry != 0) r.push_back(carry);
+        if (Compare(r, m) >= 0) {
             std::uint64_t borrow = 0;
             for (std::size_t i = 0; i < r.size(); ++i) {
-                const std::uint64_t mi = i < m.size() ? m[i] : 0;
-                const std::uint64_t d = std::uint64_t{r[i]} - mi - borrow;
+                const std::uint64_t d = std::uint64_t{r[i]} - (i < m.size() ? m[i] : 0) - borrow;
                 r[i] = static_cast<std::uint32_t>(d);
                 borrow = (d >> 32) & 1u;
             }
+            Trim(r);
+            q[bit / 32] |= 1u << (bit % 32);
         }
+    }
+    if (quotient != nullptr) {
+        Trim(q);
+        *quotient = q;
     }
     return r;
 }
 
+inline Words Mod(const Words &a, const Words &m) { return DivMod(a, m); }
+
+inline Words PowMod(const Words &base, const Words &e, const Words &m) {
+    Words r{1};
+    const Words b = Mod(base, m);
+    for (std::size_t bit = BitLength(e); bit-- > 0;) {
+        r = Mod(Mul(r, r), m);
+        if (Bit(e, bit)) r = Mod(Mul(r, b), m);
+    }
+    return Mod(r, m);
+}
+
+inline Words Gcd(Words a, Words b) {
+    while (BitLength(b) != 0) {
+        Words t = Mod(a, b);
+        a = std::move(b);
+        b = std::move(t);
+    }
+    return a;
+}
+
+// a^-1 mod m for gcd(a, m) = 1, by the extended Euclidean algorithm with
+// the coefficients kept modulo m.
+inline Words ModInverse(const Words &a, const Words &m) {
+    Words r0 = m, r1 = Mod(a, m), t0, t1{1};
+    while (BitLength(r1) != 0) {
+        Words q;
+        Words r2 = DivMod(r0, r1, &q);
+        const Words qt = Mod(Mul(q, t1), m);
+        Words t2 = Compare(t0, qt) >= 0 ? Sub(t0, qt) : Sub(Add(t0, m), qt);
+        r0 = std::move(r1), r1 = std::move(r2);
+        t0 = std::move(t1), t1 = std::move(t2);
+    }
+    return t0;
+}
+
+// The byte-string forms.
 inline Bytes Mod(const Bytes &a, const Bytes &m) {
     return ToBytes(Mod(FromBytes(a), FromBytes(m)));
 }
 
 // x R mod m for the Montgomery radix R = 2^(32 W) of the exponentiation
-// width W (8, 16, 32 or 64 words) that holds m.
+// width W (8, 16, 32 or 64 words) that holds m; x = 1 gives R mod m itself.
 inline Bytes MontgomeryForm(const Bytes &x, const Bytes &m) {
     const std::size_t words = (BitLength(FromBytes(m)) + 31) / 32;
     std::size_t width = 8;
