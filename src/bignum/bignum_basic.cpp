@@ -2,6 +2,7 @@
 // conversion, queries, comparison, addition, subtraction, shifts and the
 // single-word operations.  Every result word is written from inputs read
 // earlier (or from a private copy), so a destination may alias any input.
+#include <cstddef>
 #include <cstring>
 
 #include "bignum/bignum.h"
@@ -44,8 +45,11 @@ BigNum *BnFromBytes(BigNum *dst, const std::uint8_t *bytes, std::uint32_t len) {
     // its value modulo 2^2048 and an empty one gives zero.
     Word out[kBnWords] = {};
     const std::uint32_t take = len < kBnBytes ? len : kBnBytes;
-    for (std::uint32_t i = 0; i < take; ++i) {
-        const Word byte = bytes[len - 1 - i];
+    const std::uint8_t *end = bytes + len;
+    std::uint32_t i = 0;
+    for (; i + 4 <= take; i += 4) out[i / 4] = LoadBE32(end - i - 4);
+    for (; i < take; ++i) {
+        const Word byte = end[-1 - static_cast<std::ptrdiff_t>(i)];
         out[i / 4] |= byte << (8 * (i % 4));
     }
     std::memcpy(dst->w, out, sizeof out);
@@ -56,10 +60,10 @@ BigNum *BnFromBytes(BigNum *dst, const std::uint8_t *bytes, std::uint32_t len) {
 std::uint8_t *BnToBytes(std::uint8_t *out, const BigNum *x, std::uint32_t len) {
     // out may overlap x: read every byte before writing it.
     std::uint8_t le[kBnBytes];
-    for (unsigned i = 0; i < kBnBytes; ++i)
-        le[i] = static_cast<std::uint8_t>(x->w[i / 4] >> (8 * (i % 4)));
-    for (std::uint32_t i = 0; i < len; ++i)
-        out[len - 1 - i] = i < kBnBytes ? le[i] : std::uint8_t{0};
+    for (unsigned w = 0; w < kBnWords; ++w) StoreLE32(le + 4 * w, x->w[w]);
+    std::uint32_t i = 0;
+    for (; i + 4 <= len && i < kBnBytes; i += 4) StoreBE32(out + len - 4 - i, LoadLE32(le + i));
+    for (; i < len; ++i) out[len - 1 - i] = i < kBnBytes ? le[i] : std::uint8_t{0};
     Wipe(le, sizeof le);
     return out;
 }

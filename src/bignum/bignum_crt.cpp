@@ -147,18 +147,20 @@ BigNum *RecombineSecret(SecretCrtState &s, BigNum *out, const BigNum *c, const B
     const int top = bn::TopWord(c->w, kBnWords);
     const unsigned cWords = top < 0 ? 1 : static_cast<unsigned>(top + 1);
 #if XQ_BN_IFMA
-    // A 2048-bit key (both primes in the 1024-bit class) on AVX-512 IFMA:
-    // both halves at once.  CT: the path follows the public width classes
-    // and the processor.
-    if (shape.wp == 32 && shape.wq == 32 && bn::ifma::Runs()) {
+    // A 1024-bit or 2048-bit key (both primes in the 512-bit or both in the
+    // 1024-bit class) on AVX-512 IFMA: both halves at once.  CT: the path
+    // follows the public width classes and the processor.
+    if (shape.wp == shape.wq && (shape.wp == 16 || shape.wp == 32) && bn::ifma::Runs()) {
         const Word *base[2] = {c->w, c->w};
         const Word *exp[2] = {dp->w, dq->w};
         const Word *mod[2] = {p->w, q->w};
         Word *pow[2] = {s.m1.w, s.m2.w};
         BnZero(&s.m1);
         BnZero(&s.m2);
-        bn::ifma::PowPair(base, exp, 32 * 32, mod, pow);
-        GarnerModP<32>(c, cWords, p, dp, &s.m2, shape.wq, qinv, &s.h, &s.m1);
+        bn::ifma::PowPair(shape.wp, base, exp, 32 * shape.wp, mod, pow);
+        bn::WithWidth(shape.wp, [&]<unsigned W>() {
+            GarnerModP<W>(c, cWords, p, dp, &s.m2, shape.wq, qinv, &s.h, &s.m1);
+        });
     } else
 #endif
     {

@@ -103,17 +103,17 @@ void SubMul(Limb *x, const Limb *y, Limb q) noexcept;
 #endif
 
 #if XQ_BN_IFMA
-// Two exponentiations modulo 1024-bit moduli at once on AVX-512 IFMA
-// (bignum_ifma.cpp), for the two halves of a 2048-bit key's
-// Chinese-remainder operation: out[s] = base[s]^exp[s] mod mod[s] for
-// s = 0, 1, each base any number of 64 words (it is reduced), each modulus
-// 32 words, odd and above 2^512, each exponent 32 words below 2^bits
-// (1 <= bits <= 1024).  out[s] (32 words) may be base[s] or exp[s].  CT:
-// constant-time in the bases, the exponents and the moduli; the work
-// follows bits only.
+// Two exponentiations at once on AVX-512 IFMA (bignum_ifma.cpp), for the
+// two halves of the Chinese-remainder operation of a 1024-bit or a
+// 2048-bit key: out[s] = base[s]^exp[s] mod mod[s] for s = 0, 1, with the
+// moduli of `words` words (16 or 32), odd and above 2^(16 words), each
+// base any number of 64 words (it is reduced), each exponent below 2^bits
+// (1 <= bits <= 32 words).  out[s] (`words` words) may be base[s] or
+// exp[s].  CT: constant-time in the bases, the exponents and the moduli;
+// the work follows words and bits only.
 namespace ifma {
 inline bool Runs() noexcept { return cpu::Has(cpu::kAvx512Ifma); }
-void PowPair(const Word *const base[2], const Word *const exp[2], unsigned bits,
+void PowPair(unsigned words, const Word *const base[2], const Word *const exp[2], unsigned bits,
              const Word *const mod[2], Word *const out[2]) noexcept;
 }  // namespace ifma
 #endif
@@ -224,40 +224,19 @@ struct Montgomery {
         Finish(top, x);
     }
 
-    // rr = R^2 mod n, without division: 2^(b-1) (b the bit length of n,
-    // so below n) doubled up to 2^(k + K) with K = kLimbBits L and k = 32,
-    // which is the Montgomery form of 2^k, then squared s times, since the
-    // Montgomery square of 2^j R is 2^(2j) R: 32 2^s = K makes it
-    // 2^K R = R^2.  32 doublings and log2(K) - 5 squares: fewer doublings
-    // cost more squares.  CT: the time depends on L and the bit length of
-    // n only.
-    void RSquared(Limb *rr) noexcept {
-        constexpr unsigned kBits = kLimbBits * L;
-        constexpr unsigned kStart = 32;
-        static_assert(kBits % kStart == 0 && ((kBits / kStart) & (kBits / kStart - 1)) == 0);
-        unsigned top = L - 1;
-        while (top > 0 && n[top] == 0) --top;
-        unsigned bit = kLimbBits - 1;
-        while (bit > 0 && ((n[top] >> bit) & 1) == 0) --bit;
-        for (unsigned j = 0; j < L; ++j) rr[j] = 0;
-        rr[top] = Limb{1} << bit;  // 2^(b-1)
-        for (unsigned k = kLimbBits * top + bit; k < kBits + kStart; ++k) Double(rr);
-        for (unsigned k = kStart; k < kBits; k *= 2) Sqr(rr, rr);
-    }
-
-    // rr = R^2 mod n as RSquared gives it, for a public n: one limb of the
-    // power at a time.  With n' = n 2^s normalised (the top bit of its top
-    // limb set) over the Ln limbs of n, x starts as 2^(kLimbBits Ln) - n'
-    // (below n'), and each step shifts x up by a limb (x slides down t, so
-    // the shift costs nothing), or at the end by s bits, and subtracts q n'.
-    // q is estimated from the top limbs of x and n' by the reciprocal of the
-    // top limb of n' (N. Moller and T. Granlund, "Improved division by
-    // invariant integers", IEEE Trans. Computers 60(2), 2011) and refined
-    // with the next limb (Knuth, TAOCP vol. 2, 4.3.1, Algorithm D, step D3),
-    // which leaves it the true quotient or, rarely, one above it; n' is
-    // then added back.  2^(2K + s) mod n' is 2^s R^2 mod n.  CT: not
-    // constant-time in n (the add-back and the limb count); the work is
-    // about one product's.
+    // rr = R^2 mod n for a public n (secret moduli take the constant-time
+    // SecretModulus::Init), one limb of the power at a time.  With
+    // n' = n 2^s normalised (the top bit of its top limb set) over the Ln
+    // limbs of n, x starts as 2^(kLimbBits Ln) - n' (below n'), and each
+    // step shifts x up by a limb (x slides down t, so the shift costs
+    // nothing), or at the end by s bits, and subtracts q n'.  q is estimated
+    // from the top limbs of x and n' by the reciprocal of the top limb of n'
+    // (N. Moller and T. Granlund, "Improved division by invariant integers",
+    // IEEE Trans. Computers 60(2), 2011) and refined with the next limb
+    // (Knuth, TAOCP vol. 2, 4.3.1, Algorithm D, step D3), which leaves it
+    // the true quotient or, rarely, one above it; n' is then added back.
+    // 2^(2K + s) mod n' is 2^s R^2 mod n.  CT: not constant-time in n (the
+    // add-back and the limb count); the work is about one product's.
     void RSquaredPublic(Limb *rr) noexcept {
         unsigned ln = L;
         while (ln > 1 && n[ln - 1] == 0) --ln;

@@ -107,10 +107,8 @@ void CheckProducts(MontKernel kernel) {
         xq::bn::Montgomery<L> mont;
         mont.Setup(nl, kernel);
         ASSERT_EQ(mont.Kernel(), kernel);
-        mont.RSquared(out);
-        EXPECT_EQ(FromLimbs<L>(out), ref.rr) << "R^2";
         mont.RSquaredPublic(out);
-        EXPECT_EQ(FromLimbs<L>(out), ref.rr) << "R^2, public form";
+        EXPECT_EQ(FromLimbs<L>(out), ref.rr) << "R^2";
         for (const BigNum &x : ops) {
             ToLimbs<L>(x, a);
             mont.Sqr(a, out);
@@ -295,42 +293,50 @@ INSTANTIATE_TEST_SUITE_P(Each, Kernel,
 }  // namespace
 
 #if XQ_BN_IFMA
-// The IFMA pair of exponentiations modulo 1024-bit moduli, against the
-// plain exponentiation, with each half's operands chosen independently and
-// bases below their moduli or of any size.
+// The IFMA pair of exponentiations modulo moduli of the 512-bit and the
+// 1024-bit class, against the plain exponentiation, with each half's
+// operands chosen independently and bases below their moduli or of any
+// size.
 TEST(IfmaPair, MatchesTheExponentiationForBothHalves) {
     if (!xq::bn::ifma::Runs()) GTEST_SKIP() << "the processor lacks AVX-512 IFMA";
     Gen gen(0x1f3a);
-    std::vector<BigNum> moduli = {Ones(1024), Pow2(1023), Pow2(512)};
-    for (unsigned bits : {513u, 600u, 1000u, 1023u, 1024u, 1024u, 1024u}) moduli.push_back(gen.Bits(bits));
-    for (BigNum &m : moduli) xq::BnSetBit(&m, 0);
-    int round = 0;
-    for (const BigNum &m0 : moduli) {
-        for (const BigNum &m1 : {moduli[(round + 3) % moduli.size()], m0}) {
-            ++round;
-            BigNum minus1 = m0;
-            xq::BnDec(&minus1);
-            const BigNum bases0[] = {BigNum{}, Word(1), minus1, gen.Below(m0)};
-            for (unsigned bits : {1u, 5u, 17u, 512u, 1023u, 1024u}) {
-                const BigNum &b0 = bases0[(round + bits) % 4];
-                // The second base of any size: it is reduced first.
-                const BigNum b1 = round % 2 ? gen.Below(m1) : gen.Bits(1 + gen.Next() % 2048);
-                const BigNum e0 = bits == 1 ? Word(1) : gen.Bits(1 + gen.Next() % bits);
-                const BigNum e1 = round % 3 == 0 ? BigNum{} : gen.Bits(bits);
-                SCOPED_TRACE(testing::Message() << "round " << round << ", " << bits << " bits");
-                BigNum want0, want1, out0, out1 = e1;
-                xq::BnModExp(&b0, &e0, &m0, &want0);
-                xq::BnModExp(&b1, &e1, &m1, &want1);
-                const xq::bn::Word *base[2] = {b0.w, b1.w};
-                const xq::bn::Word *exp[2] = {e0.w, out1.w};  // the second output is its exponent
-                const xq::bn::Word *mod[2] = {m0.w, m1.w};
-                xq::bn::Word *out[2] = {out0.w, out1.w};
-                out0 = Ones(2048);
-                xq::bn::ifma::PowPair(base, exp, bits, mod, out);
-                for (unsigned i = 32; i < 64; ++i) out0.w[i] = 0;
-                EXPECT_EQ(out0, want0);
-                EXPECT_EQ(out1, want1);
-                if (HasFailure()) return;
+    for (unsigned words : {16u, 32u}) {
+        const unsigned K = 32 * words;
+        std::vector<BigNum> moduli = {Ones(K), Pow2(K - 1), Pow2(K / 2)};
+        for (unsigned bits : {K / 2 + 1, K / 2 + 88, K - 24, K - 1, K, K, K}) moduli.push_back(gen.Bits(bits));
+        for (BigNum &m : moduli) xq::BnSetBit(&m, 0);
+        int round = 0;
+        for (const BigNum &m0 : moduli) {
+            for (const BigNum &m1 : {moduli[(round + 3) % moduli.size()], m0}) {
+                ++round;
+                BigNum minus1 = m0;
+                xq::BnDec(&minus1);
+                const BigNum bases0[] = {BigNum{}, Word(1), minus1, gen.Below(m0)};
+                for (unsigned bits : {1u, 5u, 17u, K / 2, K - 1, K}) {
+                    const BigNum &b0 = bases0[(round + bits) % 4];
+                    // The second base of any size: it is reduced first.
+                    const BigNum b1 = round % 2 ? gen.Below(m1) : gen.Bits(1 + gen.Next() % 2048);
+                    const BigNum e0 = bits == 1 ? Word(1) : gen.Bits(1 + gen.Next() % bits);
+                    const BigNum e1 = round % 3 == 0 ? BigNum{} : gen.Bits(bits);
+                    SCOPED_TRACE(testing::Message() << words << " words, round " << round << ", "
+                                                    << bits << " bits");
+                    BigNum want0, want1, out0, out1 = e1;
+                    xq::BnModExp(&b0, &e0, &m0, &want0);
+                    xq::BnModExp(&b1, &e1, &m1, &want1);
+                    const xq::bn::Word *base[2] = {b0.w, b1.w};
+                    const xq::bn::Word *exp[2] = {e0.w, out1.w};  // the second output is its exponent
+                    const xq::bn::Word *mod[2] = {m0.w, m1.w};
+                    xq::bn::Word *out[2] = {out0.w, out1.w};
+                    out0 = Ones(2048);
+                    xq::bn::ifma::PowPair(words, base, exp, bits, mod, out);
+                    for (unsigned i = words; i < 64; ++i) {
+                        EXPECT_EQ(out0.w[i], 0xffffffffu) << "a word above the width was written";
+                        out0.w[i] = 0;
+                    }
+                    EXPECT_EQ(out0, want0);
+                    EXPECT_EQ(out1, want1);
+                    if (HasFailure()) return;
+                }
             }
         }
     }
