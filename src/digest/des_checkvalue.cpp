@@ -4,7 +4,6 @@
 // DES key, H = E(H, x) ^ x; the final H is printed as 24 decimal digits that
 // carry two mod-97 check numbers.
 #include <array>
-#include <cstdio>
 #include <cstring>
 
 #include "des/des.h"
@@ -84,6 +83,20 @@ void Push(CheckValueState *s, std::uint8_t nibble, Scratch &w) {
     }
 }
 
+// Five decimal digits of a word of 10000 to 75535.
+void PutWord(char *text, unsigned long value) {
+    for (int i = 4; i >= 0; --i) {
+        text[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
+
+// A check number of 0 to 96 in two places, a space before a single digit.
+void PutCheck(char *text, unsigned value) {
+    text[0] = value < 10 ? ' ' : static_cast<char>('0' + value / 10);
+    text[1] = static_cast<char>('0' + value % 10);
+}
+
 }  // namespace
 
 std::uint32_t CheckValueInit(void *state) {
@@ -129,9 +142,15 @@ std::uint32_t CheckValueFinal(void *state, std::uint8_t *out, std::uint32_t *out
         (static_cast<std::uint64_t>(word[0]) * 100000u + word[1]) % 97u);
     const auto c2 = static_cast<unsigned>(
         (static_cast<std::uint64_t>(word[2]) * 100000u + word[3]) % 97u);
-    char text[32];
-    std::snprintf(text, sizeof text, "%lu%lu%2u%lu%lu%2u", word[0], word[1], c1, word[2],
-                  word[3], c2);
+    // The text "%lu%lu%2u%lu%lu%2u": each word is 10000 to 75535, so always
+    // five digits; a check number is 0 to 96, right-aligned in two places.
+    char text[24];
+    PutWord(text, word[0]);
+    PutWord(text + 5, word[1]);
+    PutCheck(text + 10, c1);
+    PutWord(text + 12, word[2]);
+    PutWord(text + 17, word[3]);
+    PutCheck(text + 22, c2);
     // Two characters a byte: the first as the high nibble (a space, the
     // padding of a one-digit check number, counts as 0), the second as a digit.
     for (int i = 0; i < 12; ++i)

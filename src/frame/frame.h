@@ -40,8 +40,8 @@ inline void Wipe(void *p, std::size_t n) noexcept {
 std::uint32_t ScrubStack(std::size_t bytes, std::uint32_t status) noexcept;
 
 // Measured deepest use below the export (32-bit / 64-bit), each rounded up
-// by about a quarter: digests 796 / 3632, ciphers 1032 / 1192, MACs 864 /
-// 3120, RSA and key blobs 17808 / 17968 bytes (a 2048-bit key in layout
+// by about a quarter: digests 796 / 700, ciphers 1032 / 1192, MACs 864 /
+// 850, RSA and key blobs 17808 / 17968 bytes (a 2048-bit key in layout
 // 514); RSA key generation 25360 / 26880 (2048 bits), ISO/IEC 9796
 // signing 20688 / 20960, SignFinal 20784 / 21056, SealInit 18016 / 18304,
 // OpenInit 19728 / 20032, DSA key generation and signing 18720 / 18912,
@@ -62,9 +62,9 @@ inline constexpr std::size_t kScrubDsa = 23552;
 inline constexpr std::size_t kScrubDsaParamsKeyGen = 35328;
 inline constexpr std::size_t kScrubDh = 21504;
 #else
-inline constexpr std::size_t kScrubDigest = 4608;
+inline constexpr std::size_t kScrubDigest = 1024;
 inline constexpr std::size_t kScrubCipher = 1536;
-inline constexpr std::size_t kScrubMac = 4096;
+inline constexpr std::size_t kScrubMac = 1280;
 inline constexpr std::size_t kScrubRsa = 22528;
 inline constexpr std::size_t kScrubRsaKeyGen = 33792;
 inline constexpr std::size_t kScrubIso9796 = 26624;
