@@ -33,28 +33,43 @@
 namespace xq {
 namespace {
 
-// Group I (steps 4I to 4I + 3).  g[I % 4] holds message group I - 4 on
-// entry (for I >= 4) and group I after it; g[(I + 1..3) % 4] hold groups
-// I - 3, I - 2 and I - 1.  e is the E input of this group (for I = 0 the
-// caller's E plus the first group), abcd the words before these steps;
-// `before` receives abcd as it was, from which SHA1NEXTE makes the next E.
+// One group of four steps, with A..D updated in place: the copy that keeps
+// the words before the steps for the next E is taken beside SHA1RNDS4,
+// not on the chain through it, which SHA1RNDS4's latency alone sets (the
+// compiler, left to the intrinsics, may put the copy on the chain instead).
+// `next` is the next group's message, or for the last group the starting E.
+template <int K>
+XQ_SHANI_STEP __m128i Rounds(__m128i &abcd, __m128i e, __m128i next) {
+    __m128i save;
+    __asm__("movdqa %[abcd], %[save]\n\t"
+            "sha1rnds4 %[k], %[e], %[abcd]\n\t"
+            "sha1nexte %[next], %[save]"
+            : [abcd] "+x"(abcd), [save] "=&x"(save)
+            : [e] "x"(e), [next] "x"(next), [k] "i"(K));
+    return save;
+}
+
+// Group I (steps 4I to 4I + 3) takes e, its E with its message words
+// added, and returns the next group's.  g[(I + 1) % 4] holds message group
+// I - 3 on entry (for I >= 3) and group I + 1 after the schedule step;
+// g[(I + 2..4) % 4] hold groups I - 2, I - 1 and I.
 template <int I>
-XQ_SHANI_STEP void Group(__m128i &abcd, __m128i &before, __m128i (&g)[4]) {
-    if constexpr (I >= 4) {
+XQ_SHANI_STEP __m128i Group(__m128i &abcd, __m128i e, __m128i (&g)[4]) {
+    constexpr int J = I + 1;
+    if constexpr (J >= 4) {
         // W[t] = S^1(W[t-3] ^ W[t-8] ^ W[t-14] ^ W[t-16]), four at a time.
-        g[I % 4] = _mm_sha1msg2_epu32(
-            _mm_xor_si128(_mm_sha1msg1_epu32(g[I % 4], g[(I + 1) % 4]), g[(I + 2) % 4]),
-            g[(I + 3) % 4]);
+        g[J % 4] = _mm_sha1msg2_epu32(
+            _mm_xor_si128(_mm_sha1msg1_epu32(g[J % 4], g[(J + 1) % 4]), g[(J + 2) % 4]),
+            g[(J + 3) % 4]);
     }
-    const __m128i e = _mm_sha1nexte_epu32(before, g[I % 4]);
-    before = abcd;
-    abcd = _mm_sha1rnds4_epu32(abcd, e, I / 5);
+    return Rounds<I / 5>(abcd, e, g[J % 4]);
 }
 
 template <int... I>
-XQ_SHANI_STEP void Groups(__m128i &abcd, __m128i &before, __m128i (&g)[4],
-                          std::integer_sequence<int, I...>) {
-    (Group<I + 1>(abcd, before, g), ...);
+XQ_SHANI_STEP __m128i Groups(__m128i &abcd, __m128i e, __m128i (&g)[4],
+                             std::integer_sequence<int, I...>) {
+    ((e = Group<I>(abcd, e, g)), ...);
+    return e;
 }
 
 }  // namespace
@@ -71,13 +86,12 @@ void Sha1CompressShaNi(std::uint32_t *h, const std::uint8_t *blocks, std::size_t
         for (int i = 0; i < 4; ++i)
             g[i] = _mm_shuffle_epi8(
                 _mm_loadu_si128(reinterpret_cast<const __m128i *>(blocks + 16 * i)), reverse);
-        // Group 0 takes E as it stands; groups 1..19 derive it.
-        __m128i before = abcd;
-        abcd = _mm_sha1rnds4_epu32(abcd, _mm_add_epi32(e, g[0]), 0);
-        Groups(abcd, before, g, std::make_integer_sequence<int, 19>{});
+        // Group 0 takes E as it stands; each group derives the next one's.
+        const __m128i e19 =
+            Groups(abcd, _mm_add_epi32(e, g[0]), g, std::make_integer_sequence<int, 19>{});
         // E after step 79 is A of four steps back rotated by 30; SHA1NEXTE
         // adds it to the starting E (whose lower lanes are zero).
-        e = _mm_sha1nexte_epu32(before, eStart);
+        e = Rounds<3>(abcd, e19, eStart);
         abcd = _mm_add_epi32(abcd, abcdStart);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i *>(h), _mm_shuffle_epi32(abcd, 0x1B));
