@@ -390,17 +390,12 @@ void SecretModulus<W>::Init(const Word *m) noexcept {
 }
 
 template <unsigned W>
-void SecretModulus<W>::InitPublic(const Word *m) noexcept {
+void SecretModulus<W>::InitPublic(const Word *m, MontKernel kernel) noexcept {
     WordsToLimbs<L>(m, mont.n);
-    mont.n0 = MontgomeryFactor(mont.n[0]);
+    mont.Setup(mont.n, kernel);
+    mont.RSquaredPublic(rr);
     for (unsigned j = 0; j < L; ++j) one[j] = 0;
     one[0] = 1;
-    Word power[2 * W + 1] = {};
-    Word words[W];
-    power[2 * W] = 1;
-    DivScratch<2 * W + 1, W> scratch;
-    DivRem<2 * W + 1, W>(power, m, nullptr, words, scratch);
-    WordsToLimbs<L>(words, rr);
     mont.Mul(rr, one, oneR);  // R^2 / R
 }
 
@@ -502,8 +497,8 @@ namespace {
 BigNum *ModExpSecret(const BigNum *base, const BigNum *exp, std::uint32_t expBits,
                      const BigNum *mod, BigNum *dst, bn::MontKernel kernel) {
     // CT: the modulus is public (n of layout 514, p of DSA and
-    // Diffie-Hellman), so it may choose the path and set R^2 mod m by
-    // long division.  Even moduli, 0 and 1 (never a key's or a group's),
+    // Diffie-Hellman), so it may choose the path and set R^2 mod m the
+    // variable-time way.  Even moduli, 0 and 1 (never a key's or a group's),
     // and an expBits outside 1..2048, take the plain variable-time
     // operation.
     if ((mod->w[0] & 1u) == 0 || BnLessWord(mod, 2) || expBits == 0 || expBits > kBnBits)
@@ -512,8 +507,7 @@ BigNum *ModExpSecret(const BigNum *base, const BigNum *exp, std::uint32_t expBit
     bn::WithWidth(width, [&]<unsigned W>() {
         Wiped<SecretExpState<W>> held;
         SecretExpState<W> &s = *held;
-        s.sm.InitPublic(mod->w);
-        s.sm.mont.Setup(s.sm.mont.n, kernel);
+        s.sm.InitPublic(mod->w, kernel);
         s.sm.ToMont(base->w, kBnWords, s.sm.acc);
         s.sm.Pow(exp->w, expBits);
         s.sm.FromMont(s.sm.acc, s.sm.acc);

@@ -75,9 +75,10 @@ struct SecretModulus {
     // CT: for a secret m.
     void Init(const Word *m) noexcept;
 
-    // The same for a public m, with R^2 mod m by one long division.
+    // The same for a public m, with R^2 mod m computed the public way
+    // (Montgomery::RSquaredPublic), and the kernel chosen.
     // CT: not constant-time in m.
-    void InitPublic(const Word *m) noexcept;
+    void InitPublic(const Word *m, MontKernel kernel) noexcept;
 
     // out = v R mod m for the number v of `words` words (any value, also at
     // or above m): Horner's rule over its W-word chunks, each brought in by
