@@ -119,6 +119,12 @@ BigNum *BnAddWordMod(BigNum *x, std::uint32_t w, const BigNum *m);
 // ---- exponentiation, gcd, inverse, Chinese remainder
 BigNum *BnModExp(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst);
 BigNum *BnModExpTo(BigNum *x, const BigNum *exp, const BigNum *mod);
+// a^ea b^eb mod m, equal to the product mod m of the two BnModExp results
+// (dst may be any operand).  For an odd modulus above 1 and nonzero
+// exponents both powers share one chain of squarings; otherwise it takes the
+// two powers apart.  CT: not constant-time; for public values.
+BigNum *BnModExp2(const BigNum *a, const BigNum *ea, const BigNum *b, const BigNum *eb,
+                  const BigNum *mod, BigNum *dst);
 // The width copies use the low W = 8, 16, 32, 64 words of the modulus and
 // write words 0..W-1 of dst; BnModExp picks the smallest width that holds the
 // modulus and clears words W..63.  x^0 = 1 for every nonzero modulus.

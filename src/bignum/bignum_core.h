@@ -34,18 +34,21 @@ inline int TopWord(const Word *x, unsigned n) noexcept {
 }
 
 // out[0..A+B-1] = a[0..A-1] * b[0..B-1].  out must not overlap a or b.
+// Zero words at the top of either operand are skipped.  CT: the time
+// follows the operands' lengths (public wherever this is used).
 template <unsigned A, unsigned B>
 inline void MulWords(const Word *a, const Word *b, Word *out) noexcept {
     for (unsigned k = 0; k < A + B; ++k) out[k] = 0;
-    for (unsigned i = 0; i < A; ++i) {
+    const int ta = TopWord(a, A), tb = TopWord(b, B);
+    for (int i = 0; i <= ta; ++i) {
         const DWord ai = a[i];
         DWord carry = 0;
-        for (unsigned j = 0; j < B; ++j) {
+        for (int j = 0; j <= tb; ++j) {
             const DWord p = ai * b[j] + out[i + j] + carry;
             out[i + j] = static_cast<Word>(p);
             carry = p >> 32;
         }
-        out[i + B] = static_cast<Word>(carry);
+        out[i + tb + 1] = static_cast<Word>(carry);
     }
 }
 
@@ -62,9 +65,10 @@ struct DivScratch {
     Word vn[W];
 };
 
-template <unsigned N, unsigned W>
-void DivRem(const Word *u, const Word *v, Word *q, Word *r, DivScratch<N, W> &s,
-            DivTrace *trace = nullptr) noexcept {
+// The division itself, on word counts known at run time: un holds N + 2
+// words and vn W.
+inline void DivRemWords(const Word *u, unsigned N, const Word *v, unsigned W, Word *q, Word *r,
+                        Word *un, Word *vn, DivTrace *trace = nullptr) noexcept {
     const int t = TopWord(v, W);
     if (q != nullptr)
         for (unsigned i = 0; i < N; ++i) q[i] = 0;
@@ -74,11 +78,12 @@ void DivRem(const Word *u, const Word *v, Word *q, Word *r, DivScratch<N, W> &s,
         return;
     }
 
+    const int tu = TopWord(u, N);
     if (t == 0) {
-        // One-word divisor: short division from the top word down.
+        // One-word divisor: short division from the top nonzero word down.
         const DWord d = v[0];
         DWord rem = 0;
-        for (int i = static_cast<int>(N) - 1; i >= 0; --i) {
+        for (int i = tu; i >= 0; --i) {
             const DWord cur = (rem << 32) | u[i];
             if (q != nullptr) q[i] = static_cast<Word>(cur / d);
             rem = cur % d;
@@ -88,38 +93,46 @@ void DivRem(const Word *u, const Word *v, Word *q, Word *r, DivScratch<N, W> &s,
         return;
     }
 
+    // A dividend with fewer words than the divisor is below it.
+    if (tu < t) {
+        for (unsigned i = 0; i < W; ++i) r[i] = i < N ? u[i] : 0;
+        return;
+    }
+
     // D1: normalise by multiplying both numbers with d = floor(2^32 / (v_t + 1)),
     // which sets the top bit of the divisor's leading word without shifting.
+    // Only the words up to each number's top are scaled; the dividend gets
+    // its carry word and a zero word above them.
     const Word d = (v[t] & 0x80000000u) != 0
                        ? 1u
                        : static_cast<Word>((DWord{1} << 32) / (DWord{v[t]} + 1));
     {
         DWord carry = 0;
-        for (unsigned i = 0; i < W; ++i) {
+        for (int i = 0; i <= t; ++i) {
             const DWord p = DWord{v[i]} * d + carry;
-            s.vn[i] = static_cast<Word>(p);
+            vn[i] = static_cast<Word>(p);
             carry = p >> 32;
         }
         carry = 0;
-        for (unsigned i = 0; i < N; ++i) {
+        for (int i = 0; i <= tu; ++i) {
             const DWord p = DWord{u[i]} * d + carry;
-            s.un[i] = static_cast<Word>(p);
+            un[i] = static_cast<Word>(p);
             carry = p >> 32;
         }
-        s.un[N] = static_cast<Word>(carry);
-        s.un[N + 1] = 0;
+        un[tu + 1] = static_cast<Word>(carry);
+        un[tu + 2] = 0;
     }
 
-    const int n = TopWord(s.un, N + 1);
+    const int n = un[tu + 1] != 0 ? tu + 1 : tu;
     const unsigned ut = static_cast<unsigned>(t);
-    const Word vt = s.vn[t];
-    const Word vt1 = s.vn[t - 1];
+    const Word vt = vn[t];
+    const Word vt1 = vn[t - 1];
 
     for (int jj = n - t; jj >= 0; --jj) {
         const unsigned j = static_cast<unsigned>(jj);
-        const Word u2 = s.un[j + ut + 1];
-        const Word u1 = s.un[j + ut];
-        const Word u0 = s.un[j + ut - 1];
+        const Word u2 = un[j + ut + 1];
+        const Word u1 = un[j + ut];
+        const Word u0 = un[j + ut - 1];
 
         // D3: estimate the digit from the top two words, then refine it with
         // the next word so that it is at most one too large.
@@ -146,18 +159,18 @@ void DivRem(const Word *u, const Word *v, Word *q, Word *r, DivScratch<N, W> &s,
         DWord carry = 0;
         Word borrow = 0;
         for (unsigned i = 0; i <= ut; ++i) {
-            const DWord p = qhat * s.vn[i] + carry;
+            const DWord p = qhat * vn[i] + carry;
             carry = p >> 32;
             const Word lo = static_cast<Word>(p);
-            const Word x = s.un[i + j];
+            const Word x = un[i + j];
             const Word y = x - lo;
             const Word b1 = x < lo ? 1u : 0u;
-            s.un[i + j] = y - borrow;
+            un[i + j] = y - borrow;
             borrow = b1 | (y < borrow ? 1u : 0u);
         }
-        const Word top = s.un[j + ut + 1];
+        const Word top = un[j + ut + 1];
         const DWord sub = carry + borrow;
-        s.un[j + ut + 1] = static_cast<Word>(DWord{top} - sub);
+        un[j + ut + 1] = static_cast<Word>(DWord{top} - sub);
 
         // D5/D6: the subtraction went below zero, so the digit was one too
         // large: decrease it and add the divisor back.
@@ -165,11 +178,11 @@ void DivRem(const Word *u, const Word *v, Word *q, Word *r, DivScratch<N, W> &s,
             --qhat;
             DWord c = 0;
             for (unsigned i = 0; i <= ut; ++i) {
-                const DWord sum = DWord{s.un[i + j]} + s.vn[i] + c;
-                s.un[i + j] = static_cast<Word>(sum);
+                const DWord sum = DWord{un[i + j]} + vn[i] + c;
+                un[i + j] = static_cast<Word>(sum);
                 c = sum >> 32;
             }
-            s.un[j + ut + 1] = static_cast<Word>(s.un[j + ut + 1] + c);
+            un[j + ut + 1] = static_cast<Word>(un[j + ut + 1] + c);
             if (trace != nullptr) ++trace->addBacks;
         }
         if (trace != nullptr && firstEstimate - qhat == 2) ++trace->twoTooLarge;
@@ -180,10 +193,16 @@ void DivRem(const Word *u, const Word *v, Word *q, Word *r, DivScratch<N, W> &s,
     for (unsigned i = 0; i < W; ++i) r[i] = 0;
     DWord rem = 0;
     for (int i = t; i >= 0; --i) {
-        const DWord cur = (rem << 32) | s.un[i];
+        const DWord cur = (rem << 32) | un[i];
         r[i] = static_cast<Word>(cur / d);
         rem = cur % d;
     }
+}
+
+template <unsigned N, unsigned W>
+void DivRem(const Word *u, const Word *v, Word *q, Word *r, DivScratch<N, W> &s,
+            DivTrace *trace = nullptr) noexcept {
+    DivRemWords(u, N, v, W, q, r, s.un, s.vn, trace);
 }
 
 // The full-width division giving quotient and remainder at once, as BnDiv and

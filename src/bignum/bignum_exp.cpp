@@ -217,6 +217,22 @@ struct BaseReduction {
     bn::DivScratch<kBnWords, W> scratch;
 };
 
+// r.base = base mod m, for a base at or above the modulus (including words
+// above W): the power taken of it is then always the true one.
+template <unsigned W>
+void ReduceBase(const BigNum *base, const Word *m, BaseReduction<W> &r) {
+    for (unsigned i = 0; i < W; ++i) r.m[i] = m[i];
+    for (unsigned i = 0; i < kBnWords; ++i) r.wide[i] = base->w[i];
+    bn::DivRem<kBnWords, W>(r.wide, r.m, nullptr, r.base, r.scratch);
+}
+
+// The bit length of a nonzero exponent whose top nonzero word is topWord.
+inline unsigned ExponentLength(const BigNum *e, int topWord) {
+    int topBit = 31;
+    while (((e->w[topWord] >> topBit) & 1u) == 0) --topBit;
+    return static_cast<unsigned>(32 * topWord + topBit + 1);
+}
+
 // The public form of the width-W exponentiation: writes words 0..W-1 of
 // dst only, after every read of base and exp (dst may be either).  What is
 // wiped is what derives from the base.
@@ -248,21 +264,12 @@ BigNum *ModExpPublic(const BigNum *base, const BigNum *exp, const BigNum *mod, B
         while (((s.e[topWord] >> topBit) & 1u) == 0) --topBit;
         PowPlain(s, topWord, topBit);
         for (unsigned i = 0; i < W; ++i) dst->w[i] = s.acc[i];
+    } else if (BaseBelow<W>(base, m)) {
+        PowPublic<W>(m, base->w, exp, ExponentLength(exp, topWord), dst->w, kernel);
     } else {
-        int topBit = 31;
-        while (((exp->w[topWord] >> topBit) & 1u) == 0) --topBit;
-        const unsigned bits = static_cast<unsigned>(32 * topWord + topBit + 1);
-        if (BaseBelow<W>(base, m)) {
-            PowPublic<W>(m, base->w, exp, bits, dst->w, kernel);
-        } else {
-            // A base at or above the modulus (including words above W) is
-            // reduced first, so the power is always the true one.
-            Wiped<BaseReduction<W>> held;
-            for (unsigned i = 0; i < W; ++i) held->m[i] = m[i];
-            for (unsigned i = 0; i < kBnWords; ++i) held->wide[i] = base->w[i];
-            bn::DivRem<kBnWords, W>(held->wide, held->m, nullptr, held->base, held->scratch);
-            PowPublic<W>(m, held->base, exp, bits, dst->w, kernel);
-        }
+        Wiped<BaseReduction<W>> held;
+        ReduceBase<W>(base, m, *held);
+        PowPublic<W>(m, held->base, exp, ExponentLength(exp, topWord), dst->w, kernel);
     }
     return dst;
 }
@@ -327,6 +334,147 @@ BigNum *BnModExp(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNu
 
 BigNum *BnModExpTo(BigNum *x, const BigNum *exp, const BigNum *mod) {
     return BnModExp(x, exp, mod, x);
+}
+
+// ---------------------------------------------------------------- two public powers
+
+namespace {
+
+// a^ea b^eb mod m on one chain of squarings (Shamir's trick) with a sliding
+// window of odd powers for each exponent, the two interleaved: a window of
+// either exponent is multiplied in where its lowest bit falls (B. Moller,
+// "Algorithms for multi-exponentiation", SAC 2001, section 3.2).  For an
+// exponent of k bits this costs k squarings and about k/(w+1) products per
+// exponent, against 2k squarings for two separate powers.
+template <unsigned W>
+struct DualState {
+    static constexpr unsigned L = W / bn::kWordsPerLimb;
+    bn::Montgomery<L> mont;
+    Limb rr[L];  // R^2 mod m
+    Limb base[L];
+    Limb acc[L];
+    Limb table[2][1u << (kMaxSlidingWindow - 1)][L];  // base_i^(2j+1) R mod m
+    // Where a window of exponent i has its lowest bit: 1 + the index of its
+    // odd power in table[i], 0 where no window ends.
+    std::uint8_t ends[2][kBnBits];
+};
+
+// out = a^ea b^eb mod m for an odd m above 1, bases below m, and nonzero
+// exponents of abits and bbits bits.  CT: not constant-time; for public
+// values (a DSA verification's).  What derives from the bases is wiped.
+template <unsigned W>
+void PowDualPublic(const Word *m, const Word *a, const BigNum *ea, unsigned abits, const Word *b,
+                   const BigNum *eb, unsigned bbits, Word *out, bn::MontKernel kernel) {
+    constexpr unsigned L = DualState<W>::L;
+    DualState<W> ds;
+    bn::Montgomery<L> &mont = ds.mont;
+    bn::WordsToLimbs<L>(m, ds.rr);
+    mont.Setup(ds.rr, kernel);
+    mont.RSquaredPublic(ds.rr);
+
+    const Word *bases[2] = {a, b};
+    const BigNum *exps[2] = {ea, eb};
+    const unsigned lengths[2] = {abits, bbits};
+    unsigned entries[2];
+    for (unsigned i = 0; i < 2; ++i) {
+        const unsigned window = SlidingWindowBits(exps[i], lengths[i]);
+        entries[i] = 1u << (window - 1);
+        bn::WordsToLimbs<L>(bases[i], ds.base);
+        mont.Mul(ds.base, ds.rr, ds.table[i][0]);
+        if (window > 1) {
+            mont.Sqr(ds.table[i][0], ds.acc);
+            for (unsigned j = 1; j < entries[i]; ++j)
+                mont.Mul(ds.table[i][j - 1], ds.acc, ds.table[i][j]);
+        }
+        std::uint8_t *ends = ds.ends[i];
+        for (unsigned pos = 0; pos < lengths[i]; ++pos) ends[pos] = 0;
+        for (int pos = static_cast<int>(lengths[i]) - 1; pos >= 0;) {
+            if (ExponentBit(exps[i], static_cast<unsigned>(pos)) == 0) {
+                --pos;
+                continue;
+            }
+            unsigned length;
+            const unsigned v = SlidingWindow(exps[i], static_cast<unsigned>(pos), window, length);
+            pos -= static_cast<int>(length);
+            ends[pos + 1] = static_cast<std::uint8_t>(1 + (v >> 1));
+        }
+    }
+
+    // Until the first window ends, acc stands for 1: no squaring, and that
+    // window's entry is loaded rather than multiplied in.
+    bool started = false;
+    for (unsigned pos = abits > bbits ? abits : bbits; pos-- > 0;) {
+        if (started) mont.Sqr(ds.acc, ds.acc);
+        for (unsigned i = 0; i < 2; ++i) {
+            if (pos >= lengths[i] || ds.ends[i][pos] == 0) continue;
+            const Limb *entry = ds.table[i][ds.ends[i][pos] - 1];
+            if (started) {
+                mont.Mul(ds.acc, entry, ds.acc);
+            } else {
+                for (unsigned j = 0; j < L; ++j) ds.acc[j] = entry[j];
+                started = true;
+            }
+        }
+    }
+    mont.Redc(ds.acc, ds.acc);
+    bn::LimbsToWords<L>(ds.acc, out);
+
+    Wipe(mont.t, sizeof mont.t);
+    Wipe(mont.r, sizeof mont.r);
+    if (mont.Kernel() == bn::MontKernel::kPortable) {
+        Wipe(mont.m, sizeof mont.m);
+        Wipe(mont.diff, sizeof mont.diff);
+    }
+    Wipe(ds.base, sizeof ds.base);
+    Wipe(ds.acc, sizeof ds.acc);
+    for (unsigned i = 0; i < 2; ++i) Wipe(ds.table[i], entries[i] * sizeof ds.table[i][0]);
+}
+
+// The width-W form for an odd modulus above 1 and nonzero exponents: the
+// bases are reduced first when at or above the modulus.  Writes words
+// 0..W-1 of dst only, after every read of the operands.
+template <unsigned W>
+void ModExpDualWidth(const BigNum *a, const BigNum *ea, const BigNum *b, const BigNum *eb,
+                     const BigNum *mod, BigNum *dst) {
+    Word m[W];
+    for (unsigned i = 0; i < W; ++i) m[i] = mod->w[i];
+    Wiped<BaseReduction<W>> ra, rb;
+    const Word *aw = a->w, *bw = b->w;
+    if (!BaseBelow<W>(a, m)) {
+        ReduceBase<W>(a, m, *ra);
+        aw = ra->base;
+    }
+    if (!BaseBelow<W>(b, m)) {
+        ReduceBase<W>(b, m, *rb);
+        bw = rb->base;
+    }
+    PowDualPublic<W>(m, aw, ea, ExponentLength(ea, bn::TopWord(ea->w, kBnWords)), bw, eb,
+                     ExponentLength(eb, bn::TopWord(eb->w, kBnWords)), dst->w,
+                     bn::MontKernel::kAuto);
+}
+
+}  // namespace
+
+BigNum *BnModExp2(const BigNum *a, const BigNum *ea, const BigNum *b, const BigNum *eb,
+                  const BigNum *mod, BigNum *dst) {
+    if ((mod->w[0] & 1u) == 0 || BnLessWord(mod, 2) || BnIsZero(ea) || BnIsZero(eb)) {
+        // Even moduli, 0 and 1, and a zero exponent: the two powers apart,
+        // with the conventions of BnModExp and BnMulMod.
+        BigNum pa, pb;
+        BnModExp(a, ea, mod, &pa);
+        BnModExp(b, eb, mod, &pb);
+        return BnMulMod(&pa, &pb, mod, dst);
+    }
+    const int t = bn::TopWord(mod->w, kBnWords);
+    const unsigned width = t < 8 ? 8 : t < 16 ? 16 : t < 32 ? 32 : 64;
+    switch (width) {
+        case 8: ModExpDualWidth<8>(a, ea, b, eb, mod, dst); break;
+        case 16: ModExpDualWidth<16>(a, ea, b, eb, mod, dst); break;
+        case 32: ModExpDualWidth<32>(a, ea, b, eb, mod, dst); break;
+        default: ModExpDualWidth<64>(a, ea, b, eb, mod, dst); break;
+    }
+    for (unsigned i = width; i < kBnWords; ++i) dst->w[i] = 0;
+    return dst;
 }
 
 // ---------------------------------------------------------------- secret operands

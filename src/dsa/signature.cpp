@@ -19,7 +19,7 @@ struct SignWork {
 };
 
 struct VerifyState {
-    BigNum p, q, g, y, m, r, s, w, u1, u2, v1, v2;
+    BigNum p, q, g, y, m, r, s, w, u1, u2, v;
 };
 
 }  // namespace
@@ -89,11 +89,9 @@ std::uint32_t DsaVerify(const DsaSignature *signature, const std::uint8_t *data,
     BnModInverse(&st->s, &st->q, &st->w);
     BnMulMod(&st->m, &st->w, &st->q, &st->u1);
     BnMulMod(&st->r, &st->w, &st->q, &st->u2);
-    BnModExp(&st->g, &st->u1, &st->p, &st->v1);
-    BnModExp(&st->y, &st->u2, &st->p, &st->v2);
-    BnMulMod(&st->v1, &st->v2, &st->p, &st->v1);
-    BnMod(&st->v1, &st->q);
-    return BnEqual(&st->v1, &st->r) ? XQ_OK : XQ_ERR_DSA_VERIFY;
+    BnModExp2(&st->g, &st->u1, &st->y, &st->u2, &st->p, &st->v);  // g^u1 y^u2 mod p
+    BnMod(&st->v, &st->q);
+    return BnEqual(&st->v, &st->r) ? XQ_OK : XQ_ERR_DSA_VERIFY;
 }
 
 }  // namespace xq

@@ -250,6 +250,48 @@ TEST_F(BnExpVsOpenSsl, BaseAtOrAboveTheModulusAndLongExponentsGiveTheTruePower) 
     }
 }
 
+// a^ea b^eb mod m: odd and even moduli of every width, bases below and at
+// or above the modulus, exponents of 0 to 2048 bits (one often much shorter
+// than the other), and the destination aliasing each operand.  Moduli 0
+// and 1 follow BnModExp's conventions through the two-powers form.
+TEST_F(BnExpVsOpenSsl, TwoPowersAtOnceEqualTheProductOfThePowers) {
+    static constexpr unsigned kExpBits[] = {0, 1, 2, 7, 25, 81, 160, 241, 256, 673, 1024, 2048};
+    for (int i = 0; i < 120; ++i) {
+        const unsigned bits = 2 + gen.Next() % 2047;
+        BigNum m = Modulus(bits);
+        if (i % 4 != 3) xq::BnSetBit(&m, 0);  // mostly odd, as DSA's p
+        const BigNum a = gen.Next() % 3 == 0 ? gen.Bits(2048) : gen.Below(m);
+        const BigNum b = gen.Next() % 3 == 0 ? gen.Bits(2048) : gen.Below(m);
+        const auto exponent = [&] {
+            const unsigned n = kExpBits[gen.Next() % std::size(kExpBits)];
+            return n == 0 ? Word(0) : gen.Bits(n);
+        };
+        const BigNum ea = exponent(), eb = exponent();
+        SCOPED_TRACE(testing::Message() << bits << "-bit modulus, round " << i);
+        Ossl ra(BN_new()), rb(BN_new()), r(BN_new());
+        const Ossl om = ToOssl(m);
+        BN_mod_exp(ra.get(), ToOssl(a).get(), ToOssl(ea).get(), om.get(), ctx.get());
+        BN_mod_exp(rb.get(), ToOssl(b).get(), ToOssl(eb).get(), om.get(), ctx.get());
+        BN_mod_mul(r.get(), ra.get(), rb.get(), om.get(), ctx.get());
+        const BigNum want = FromOssl(r.get());
+        BigNum x;
+        EXPECT_EQ(*xq::BnModExp2(&a, &ea, &b, &eb, &m, &x), want);
+        for (int alias = 0; alias < 5; ++alias) {
+            BigNum ops[5] = {a, ea, b, eb, m};
+            xq::BnModExp2(&ops[0], &ops[1], &ops[2], &ops[3], &ops[4], &ops[alias]);
+            EXPECT_EQ(ops[alias], want) << "destination is operand " << alias;
+        }
+        if (HasFailure()) return;
+    }
+    for (std::uint32_t small : {0u, 1u}) {
+        const BigNum m = Word(small), a = gen.Bits(100), b = gen.Bits(100), e = gen.Bits(30);
+        const BigNum zero = Word(0);
+        BigNum pa, pb, want, x;
+        xq::BnMulMod(xq::BnModExp(&a, &zero, &m, &pa), xq::BnModExp(&b, &e, &m, &pb), &m, &want);
+        EXPECT_EQ(*xq::BnModExp2(&a, &zero, &b, &e, &m, &x), want) << "modulus " << small;
+    }
+}
+
 TEST_F(BnExpVsOpenSsl, GcdLcmInverse) {
     for (int i = 0; i < 600; ++i) {
         BigNum a = gen.Bits(gen.Size());
