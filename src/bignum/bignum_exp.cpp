@@ -125,6 +125,39 @@ inline unsigned SlidingWindowBits(const BigNum *e, unsigned bits) {
     return kMaxSlidingWindow;
 }
 
+// Wipes what the Montgomery products of a public-modulus power leave that
+// derives from its base: the product and result buffers (and on the
+// portable kernel its multiples and difference); the modulus stays.
+template <unsigned L>
+void WipeProducts(bn::Montgomery<L> &mont) {
+    Wipe(mont.t, sizeof mont.t);
+    Wipe(mont.r, sizeof mont.r);
+    if (mont.Kernel() == bn::MontKernel::kPortable) {
+        Wipe(mont.m, sizeof mont.m);
+        Wipe(mont.diff, sizeof mont.diff);
+    }
+}
+
+// Sets mont up for the public modulus m (W words) and rr = R^2 mod m, the
+// public way.
+template <unsigned L>
+void SetupPublic(bn::Montgomery<L> &mont, const Word *m, Limb *rr, bn::MontKernel kernel) {
+    bn::WordsToLimbs<L>(m, rr);
+    mont.Setup(rr, kernel);
+    mont.RSquaredPublic(rr);
+}
+
+// table[j] = base^(2j+1) R mod m for j < entries (a power of two): the
+// sliding window's odd powers, with square as working space.
+template <unsigned L>
+void OddPowers(bn::Montgomery<L> &mont, const Limb *base, const Limb *rr, unsigned entries,
+               Limb (*table)[L], Limb *square) {
+    mont.Mul(base, rr, table[0]);
+    if (entries == 1) return;
+    mont.Sqr(table[0], square);
+    for (unsigned j = 1; j < entries; ++j) mont.Mul(table[j - 1], square, table[j]);
+}
+
 template <unsigned W>
 struct PublicState {
     static constexpr unsigned L = W / bn::kWordsPerLimb;
@@ -149,18 +182,12 @@ void PowPublic(const Word *m, const Word *base, const BigNum *e, unsigned bits, 
     constexpr unsigned L = PublicState<W>::L;
     PublicState<W> ps;
     bn::Montgomery<L> &mont = ps.mont;
-    bn::WordsToLimbs<L>(m, ps.rr);
-    mont.Setup(ps.rr, kernel);
-    mont.RSquaredPublic(ps.rr);
+    SetupPublic<L>(mont, m, ps.rr, kernel);
     bn::WordsToLimbs<L>(base, ps.base);
 
     const unsigned window = SlidingWindowBits(e, bits);
     const unsigned entries = 1u << (window - 1);
-    mont.Mul(ps.base, ps.rr, ps.table[0]);
-    if (window > 1) {
-        mont.Sqr(ps.table[0], ps.acc);
-        for (unsigned i = 1; i < entries; ++i) mont.Mul(ps.table[i - 1], ps.acc, ps.table[i]);
-    }
+    OddPowers<L>(mont, ps.base, ps.rr, entries, ps.table, ps.acc);
 
     unsigned length;
     unsigned pos = bits - 1;
@@ -187,12 +214,7 @@ void PowPublic(const Word *m, const Word *base, const BigNum *e, unsigned bits, 
     if (!plain) mont.Redc(ps.acc, ps.acc);
     bn::LimbsToWords<L>(ps.acc, out);
 
-    Wipe(mont.t, sizeof mont.t);
-    Wipe(mont.r, sizeof mont.r);
-    if (mont.Kernel() == bn::MontKernel::kPortable) {
-        Wipe(mont.m, sizeof mont.m);
-        Wipe(mont.diff, sizeof mont.diff);
-    }
+    WipeProducts(mont);
     Wipe(ps.base, sizeof ps.base);
     Wipe(ps.acc, sizeof ps.acc);
     Wipe(ps.table, entries * sizeof ps.table[0]);
@@ -368,9 +390,7 @@ void PowDualPublic(const Word *m, const Word *a, const BigNum *ea, unsigned abit
     constexpr unsigned L = DualState<W>::L;
     DualState<W> ds;
     bn::Montgomery<L> &mont = ds.mont;
-    bn::WordsToLimbs<L>(m, ds.rr);
-    mont.Setup(ds.rr, kernel);
-    mont.RSquaredPublic(ds.rr);
+    SetupPublic<L>(mont, m, ds.rr, kernel);
 
     const Word *bases[2] = {a, b};
     const BigNum *exps[2] = {ea, eb};
@@ -380,12 +400,7 @@ void PowDualPublic(const Word *m, const Word *a, const BigNum *ea, unsigned abit
         const unsigned window = SlidingWindowBits(exps[i], lengths[i]);
         entries[i] = 1u << (window - 1);
         bn::WordsToLimbs<L>(bases[i], ds.base);
-        mont.Mul(ds.base, ds.rr, ds.table[i][0]);
-        if (window > 1) {
-            mont.Sqr(ds.table[i][0], ds.acc);
-            for (unsigned j = 1; j < entries[i]; ++j)
-                mont.Mul(ds.table[i][j - 1], ds.acc, ds.table[i][j]);
-        }
+        OddPowers<L>(mont, ds.base, ds.rr, entries[i], ds.table[i], ds.acc);
         std::uint8_t *ends = ds.ends[i];
         for (unsigned pos = 0; pos < lengths[i]; ++pos) ends[pos] = 0;
         for (int pos = static_cast<int>(lengths[i]) - 1; pos >= 0;) {
@@ -419,12 +434,7 @@ void PowDualPublic(const Word *m, const Word *a, const BigNum *ea, unsigned abit
     mont.Redc(ds.acc, ds.acc);
     bn::LimbsToWords<L>(ds.acc, out);
 
-    Wipe(mont.t, sizeof mont.t);
-    Wipe(mont.r, sizeof mont.r);
-    if (mont.Kernel() == bn::MontKernel::kPortable) {
-        Wipe(mont.m, sizeof mont.m);
-        Wipe(mont.diff, sizeof mont.diff);
-    }
+    WipeProducts(mont);
     Wipe(ds.base, sizeof ds.base);
     Wipe(ds.acc, sizeof ds.acc);
     for (unsigned i = 0; i < 2; ++i) Wipe(ds.table[i], entries[i] * sizeof ds.table[i][0]);
