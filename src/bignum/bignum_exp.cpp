@@ -2,8 +2,8 @@
 // template on the word count, and the dispatcher that picks the width from
 // the modulus.  Odd moduli (every RSA, DSA and Diffie-Hellman modulus) run
 // on Montgomery products, public operands by a sliding window over the
-// exponent's own length; even moduli use the binary method on plain
-// products and long divisions.
+// exponent's own length; an even modulus is split into its odd part, on
+// the same Montgomery path, and a power of two, on truncated products.
 //
 // Secret exponents and secret moduli (the RSA primes) take a separate
 // path, the Montgomery arithmetic of bignum_secret.h defined below: bases
@@ -17,42 +17,11 @@
 
 namespace xq {
 
+using bn::DWord;
 using bn::Limb;
 using bn::Word;
 
 namespace {
-
-template <unsigned W>
-struct ExpState {
-    Word m[W];
-    Word base[W];
-    Word acc[W];
-    Word prod[2 * W];
-    Word e[kBnWords];
-    Word wide[kBnWords];
-    bn::DivScratch<2 * W, W> scratch;
-    bn::DivScratch<kBnWords, W> wideScratch;
-};
-
-// acc = acc * y mod m, through the double-width product and a long division.
-template <unsigned W>
-void MulModPlain(ExpState<W> &s, const Word *y) {
-    bn::MulWords<W, W>(s.acc, y, s.prod);
-    bn::DivRem<2 * W, W>(s.prod, s.m, nullptr, s.acc, s.scratch);
-}
-
-// Left-to-right binary method over the exponent, from just below its
-// leading bit (which the starting value acc = base stands for).
-template <unsigned W>
-void PowPlain(ExpState<W> &s, int topWord, int topBit) {
-    for (unsigned i = 0; i < W; ++i) s.acc[i] = s.base[i];
-    for (int wi = topWord; wi >= 0; --wi) {
-        for (int b = (wi == topWord ? topBit - 1 : 31); b >= 0; --b) {
-            MulModPlain(s, s.acc);
-            if ((s.e[wi] >> b) & 1u) MulModPlain(s, s.base);
-        }
-    }
-}
 
 // Bits pos .. pos + count - 1 of the exponent as a number.
 inline unsigned ExponentBits(const Word *e, unsigned pos, unsigned count) {
@@ -255,6 +224,138 @@ inline unsigned ExponentLength(const BigNum *e, int topWord) {
     return static_cast<unsigned>(32 * topWord + topBit + 1);
 }
 
+template <unsigned W>
+BigNum *ModExpPublic(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
+                     bn::MontKernel kernel);
+
+// ---- even moduli
+
+// out = a b mod 2^(32 n): the low n words of the product.  out must not
+// overlap a or b.
+inline void MulLow(const Word *a, const Word *b, unsigned n, Word *out) {
+    for (unsigned k = 0; k < n; ++k) out[k] = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        const DWord ai = a[i];
+        DWord carry = 0;
+        for (unsigned j = 0; i + j < n; ++j) {
+            const DWord p = ai * b[j] + out[i + j] + carry;
+            out[i + j] = static_cast<Word>(p);
+            carry = p >> 32;
+        }
+    }
+}
+
+template <unsigned W>
+struct EvenState {
+    BigNum odd;   // o, m = o 2^k
+    BigNum low;   // base^e mod o
+    Word acc[W];  // the power mod 2^k, then the lift
+    Word square[W];
+    Word prod[W];
+    Word inv[W];  // o^-1 mod 2^k
+    Word table[1u << (kMaxSlidingWindow - 1)][W];  // base^(2j+1) mod 2^k
+};
+
+// base^e mod m for an even m of W words (m >= 2) and a nonzero exponent of
+// `bits` bits, by the Chinese remainder theorem over m = o 2^k with o odd:
+// base^e mod o on the Montgomery path, base^e mod 2^k by a sliding window
+// of products truncated to k bits, and the two joined by Garner's formula
+// x = a + o ((b - a) o^-1 mod 2^k), which lies below o 2^k = m.  The inverse
+// of o modulo 2^k comes from Newton's iteration x <- x (2 - o x), each step
+// doubling the bits that are right.  Writes words 0..W-1 of out only, after
+// every read of base and e.  Never inlined, so that its working state adds
+// nothing to the frames of the odd path, which the secret-handling exports
+// use.  CT: not constant-time; for public values.
+template <unsigned W>
+__attribute__((noinline)) void PowEven(const BigNum *base, const BigNum *e, unsigned bits, const Word *m, Word *out,
+             bn::MontKernel kernel) {
+    Wiped<EvenState<W>> held;
+    EvenState<W> &s = *held;
+    unsigned k = 0;
+    while (((m[k / 32] >> (k % 32)) & 1u) == 0) ++k;
+    BnZero(&s.odd);
+    for (unsigned i = 0; i < W; ++i) {
+        const std::uint64_t pair =
+            (i + 1 + k / 32 < W ? std::uint64_t{m[i + 1 + k / 32]} << 32 : 0) |
+            (i + k / 32 < W ? m[i + k / 32] : 0);
+        s.odd.w[i] = static_cast<Word>(pair >> (k % 32));
+    }
+    const bool oddIsOne = BnLessWord(&s.odd, 2) != 0;
+    if (!oddIsOne) ModExpPublic<W>(base, e, &s.odd, &s.low, kernel);
+
+    // base^e mod 2^k over n words, the top one masked to k bits.
+    const unsigned n = (k + 31) / 32;
+    const Word topMask = k % 32 == 0 ? ~Word{0} : (Word{1} << (k % 32)) - 1;
+    const unsigned window = SlidingWindowBits(e, bits);
+    const unsigned entries = 1u << (window - 1);
+    for (unsigned i = 0; i < n; ++i) s.table[0][i] = base->w[i];
+    s.table[0][n - 1] &= topMask;
+    if (window > 1) {
+        MulLow(s.table[0], s.table[0], n, s.square);
+        for (unsigned j = 1; j < entries; ++j) MulLow(s.table[j - 1], s.square, n, s.table[j]);
+    }
+    unsigned length;
+    int pos = static_cast<int>(bits) - 1;
+    unsigned v = SlidingWindow(e, static_cast<unsigned>(pos), window, length);
+    for (unsigned i = 0; i < n; ++i) s.acc[i] = s.table[v >> 1][i];
+    for (pos -= static_cast<int>(length); pos >= 0;) {
+        unsigned steps = 1;
+        v = 0;
+        if (ExponentBit(e, static_cast<unsigned>(pos)) != 0) {
+            v = SlidingWindow(e, static_cast<unsigned>(pos), window, length);
+            steps = length;
+        }
+        for (unsigned t = 0; t < steps; ++t) {
+            MulLow(s.acc, s.acc, n, s.prod);
+            for (unsigned i = 0; i < n; ++i) s.acc[i] = s.prod[i];
+        }
+        if (v != 0) {
+            MulLow(s.acc, s.table[v >> 1], n, s.prod);
+            for (unsigned i = 0; i < n; ++i) s.acc[i] = s.prod[i];
+        }
+        pos -= static_cast<int>(steps);
+    }
+    s.acc[n - 1] &= topMask;
+
+    if (!oddIsOne) {
+        // o^-1 mod 2^(32 n): o x = 1 mod 2^3 for x = o, and each step
+        // doubles that.
+        for (unsigned i = 0; i < n; ++i) s.inv[i] = s.odd.w[i];
+        for (unsigned good = 3; good < 32 * n; good *= 2) {
+            MulLow(s.odd.w, s.inv, n, s.prod);  // o x
+            Word borrow = 0;                     // 2 - o x
+            for (unsigned i = 0; i < n; ++i) {
+                const Word sub = s.prod[i] + borrow;
+                const Word two = i == 0 ? 2u : 0u;
+                borrow = (sub < borrow || two < sub) ? 1u : 0u;
+                s.square[i] = two - sub;
+            }
+            MulLow(s.inv, s.square, n, s.prod);
+            for (unsigned i = 0; i < n; ++i) s.inv[i] = s.prod[i];
+        }
+        // h = (b - a) o^-1 mod 2^k, then x = a + o h.
+        Word borrow = 0;
+        for (unsigned i = 0; i < n; ++i) {
+            const Word sub = s.low.w[i] + borrow;
+            borrow = (sub < borrow || s.acc[i] < sub) ? 1u : 0u;
+            s.square[i] = s.acc[i] - sub;
+        }
+        MulLow(s.square, s.inv, n, s.prod);
+        s.prod[n - 1] &= topMask;
+        for (unsigned i = n; i < W; ++i) s.prod[i] = 0;
+        MulLow(s.odd.w, s.prod, W, s.acc);  // o h < m: W words hold it
+        DWord carry = 0;
+        for (unsigned i = 0; i < W; ++i) {
+            const DWord sum = DWord{s.acc[i]} + s.low.w[i] + carry;
+            s.acc[i] = static_cast<Word>(sum);
+            carry = sum >> 32;
+        }
+    } else {
+        for (unsigned i = n; i < W; ++i) s.acc[i] = 0;
+    }
+    for (unsigned i = 0; i < W; ++i) out[i] = s.acc[i];
+}
+
 // The public form of the width-W exponentiation: writes words 0..W-1 of
 // dst only, after every read of base and exp (dst may be either).  What is
 // wiped is what derives from the base.
@@ -274,18 +375,7 @@ BigNum *ModExpPublic(const BigNum *base, const BigNum *exp, const BigNum *mod, B
         for (unsigned i = 0; i < W; ++i) dst->w[i] = 0;
         dst->w[0] = 1;
     } else if ((m[0] & 1u) == 0) {
-        Wiped<ExpState<W>> held;
-        ExpState<W> &s = *held;
-        for (unsigned i = 0; i < W; ++i) s.m[i] = m[i];
-        for (unsigned i = 0; i < kBnWords; ++i) {
-            s.wide[i] = base->w[i];
-            s.e[i] = exp->w[i];
-        }
-        bn::DivRem<kBnWords, W>(s.wide, s.m, nullptr, s.base, s.wideScratch);
-        int topBit = 31;
-        while (((s.e[topWord] >> topBit) & 1u) == 0) --topBit;
-        PowPlain(s, topWord, topBit);
-        for (unsigned i = 0; i < W; ++i) dst->w[i] = s.acc[i];
+        PowEven<W>(base, exp, ExponentLength(exp, topWord), m, dst->w, kernel);
     } else if (BaseBelow<W>(base, m)) {
         PowPublic<W>(m, base->w, exp, ExponentLength(exp, topWord), dst->w, kernel);
     } else {

@@ -231,6 +231,34 @@ TEST_F(BnExpVsOpenSsl, ExponentLengthsAroundEveryWindowSize) {
     }
 }
 
+// Even moduli m = o 2^k split at every kind of k: powers of two alone
+// (o = 1), k at and around word boundaries, odd parts from one bit to
+// nearly the whole width; odd and even bases, below and above m.
+TEST_F(BnExpVsOpenSsl, EvenModuliSplitIntoAnOddPartAndAPowerOfTwo) {
+    static constexpr unsigned kTwos[] = {1, 2, 31, 32, 33, 63, 64, 65, 255, 256, 1000, 2046, 2047};
+    for (unsigned k : kTwos) {
+        for (unsigned oddBits : {1u, 2u, 17u, 200u, 1024u, 2047u}) {
+            if (k + oddBits > 2048) continue;
+            BigNum m = gen.Bits(oddBits);
+            xq::BnSetBit(&m, 0);
+            xq::BnShiftLeft(&m, k, &m);
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(testing::Message() << "m = o 2^" << k << ", o of " << oddBits
+                                                << " bits, round " << round);
+                BigNum base = round == 0 ? gen.Below(m) : gen.Bits(2048);
+                if (round == 1) xq::BnClearBit(&base, 0);  // an even base
+                const BigNum e = gen.Bits(1 + gen.Next() % (round == 0 ? 64 : 2048));
+                Ossl r(BN_new());
+                BN_mod_exp(r.get(), ToOssl(base).get(), ToOssl(e).get(), ToOssl(m).get(),
+                           ctx.get());
+                BigNum x;
+                EXPECT_EQ(*xq::BnModExp(&base, &e, &m, &x), FromOssl(r.get()));
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
 TEST_F(BnExpVsOpenSsl, BaseAtOrAboveTheModulusAndLongExponentsGiveTheTruePower) {
     for (int i = 0; i < 60; ++i) {
         const unsigned bits = 2 + gen.Next() % 2046;
