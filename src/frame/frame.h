@@ -40,14 +40,13 @@ inline void Wipe(void *p, std::size_t n) noexcept {
 std::uint32_t ScrubStack(std::size_t bytes, std::uint32_t status) noexcept;
 
 // Measured deepest use below the export (32-bit / 64-bit), each rounded up
-// by about a quarter: digests 796 / 700, ciphers 1032 / 1192, MACs 864 /
-// 850, RSA and key blobs 17808 / 17968 bytes (a 2048-bit key in layout
-// 514); RSA key generation 25360 / 26880 (2048 bits), ISO/IEC 9796
-// signing 20688 / 20960, SignFinal 20784 / 21056, SealInit 18016 / 18304,
-// OpenInit 19728 / 20032, DSA key generation and signing 18720 / 18912,
-// DSA parameters with a key 27840 / 28160 (p of 2048 bits), Diffie-Hellman
-// 17104 / 17264 (all with 2048-bit numbers).  docs/security.md says how to
-// measure them again.
+// by about a quarter: digests 796 / 672, ciphers 1032 / 1144, MACs 864 /
+// 844, RSA and key blobs 17808 / 19448 bytes (a 2048-bit key); RSA key
+// generation 25360 / 25856 (2048 bits), ISO/IEC 9796 signing 20688 /
+// 21736, SignFinal 20784 / 21864, SealInit 18016 / 15760, OpenInit 19728 /
+// 19848, DSA key generation and signing 18720 / 18424, DSA parameters with
+// a key 27840 / 25344 (p of 2048 bits), Diffie-Hellman 17104 / 16760 (all
+// with 2048-bit numbers).  docs/security.md says how to measure them again.
 #if UINTPTR_MAX == 0xFFFFFFFFu
 inline constexpr std::size_t kScrubDigest = 1024;
 inline constexpr std::size_t kScrubCipher = 1536;
@@ -65,10 +64,10 @@ inline constexpr std::size_t kScrubDh = 21504;
 inline constexpr std::size_t kScrubDigest = 1024;
 inline constexpr std::size_t kScrubCipher = 1536;
 inline constexpr std::size_t kScrubMac = 1280;
-inline constexpr std::size_t kScrubRsa = 22528;
+inline constexpr std::size_t kScrubRsa = 24576;
 inline constexpr std::size_t kScrubRsaKeyGen = 33792;
-inline constexpr std::size_t kScrubIso9796 = 26624;
-inline constexpr std::size_t kScrubSign = 26624;
+inline constexpr std::size_t kScrubIso9796 = 27648;
+inline constexpr std::size_t kScrubSign = 27648;
 inline constexpr std::size_t kScrubSeal = 23040;
 inline constexpr std::size_t kScrubOpen = 25088;
 inline constexpr std::size_t kScrubDsa = 24064;
