@@ -9,6 +9,8 @@
 // path, the Montgomery arithmetic of bignum_secret.h defined below: bases
 // brought in by Montgomery products, a fixed window over a public bit count,
 // and for a secret modulus R^2 mod m without division.
+#include <algorithm>
+
 #include "bignum/bignum.h"
 #include "bignum/bignum_core.h"
 #include "bignum/bignum_mont.h"
@@ -245,6 +247,11 @@ inline void MulLow(const Word *a, const Word *b, unsigned n, Word *out) {
     }
 }
 
+// The power-of-two half keeps a smaller table than the odd path: a window
+// of at most 4 bits costs a few per cent more products on the longest
+// exponents and keeps this state (never a key's path) a few KiB.
+constexpr unsigned kEvenWindowMax = 4;
+
 template <unsigned W>
 struct EvenState {
     BigNum odd;   // o, m = o 2^k
@@ -253,7 +260,7 @@ struct EvenState {
     Word square[W];
     Word prod[W];
     Word inv[W];  // o^-1 mod 2^k
-    Word table[1u << (kMaxSlidingWindow - 1)][W];  // base^(2j+1) mod 2^k
+    Word table[1u << (kEvenWindowMax - 1)][W];  // base^(2j+1) mod 2^k
 };
 
 // base^e mod m for an even m of W words (m >= 2) and a nonzero exponent of
@@ -286,7 +293,7 @@ __attribute__((noinline)) void PowEven(const BigNum *base, const BigNum *e, unsi
     // base^e mod 2^k over n words, the top one masked to k bits.
     const unsigned n = (k + 31) / 32;
     const Word topMask = k % 32 == 0 ? ~Word{0} : (Word{1} << (k % 32)) - 1;
-    const unsigned window = SlidingWindowBits(e, bits);
+    const unsigned window = std::min(SlidingWindowBits(e, bits), kEvenWindowMax);
     const unsigned entries = 1u << (window - 1);
     for (unsigned i = 0; i < n; ++i) s.table[0][i] = base->w[i];
     s.table[0][n - 1] &= topMask;
