@@ -465,6 +465,10 @@ namespace {
 // "Algorithms for multi-exponentiation", SAC 2001, section 3.2).  For an
 // exponent of k bits this costs k squarings and about k/(w+1) products per
 // exponent, against 2k squarings for two separate powers.
+// Two tables: windows of at most 5 bits (what exponents up to 672 bits,
+// DSA's among them, take anyway) keep them at 16 entries each.
+constexpr unsigned kDualWindowMax = 5;
+
 template <unsigned W>
 struct DualState {
     static constexpr unsigned L = W / bn::kWordsPerLimb;
@@ -472,7 +476,7 @@ struct DualState {
     Limb rr[L];  // R^2 mod m
     Limb base[L];
     Limb acc[L];
-    Limb table[2][1u << (kMaxSlidingWindow - 1)][L];  // base_i^(2j+1) R mod m
+    Limb table[2][1u << (kDualWindowMax - 1)][L];  // base_i^(2j+1) R mod m
     // Where a window of exponent i has its lowest bit: 1 + the index of its
     // odd power in table[i], 0 where no window ends.
     std::uint8_t ends[2][kBnBits];
@@ -494,7 +498,7 @@ void PowDualPublic(const Word *m, const Word *a, const BigNum *ea, unsigned abit
     const unsigned lengths[2] = {abits, bbits};
     unsigned entries[2];
     for (unsigned i = 0; i < 2; ++i) {
-        const unsigned window = SlidingWindowBits(exps[i], lengths[i]);
+        const unsigned window = std::min(SlidingWindowBits(exps[i], lengths[i]), kDualWindowMax);
         entries[i] = 1u << (window - 1);
         bn::WordsToLimbs<L>(bases[i], ds.base);
         OddPowers<L>(mont, ds.base, ds.rr, entries[i], ds.table[i], ds.acc);
