@@ -424,23 +424,17 @@ namespace {
 
 // Picks the smallest width that holds the modulus and clears the words
 // above it.
+// The width class of a public modulus: the smallest of 8, 16, 32 and 64
+// words that holds it.
+inline unsigned PublicWidthOf(const BigNum *mod) {
+    const int t = bn::TopWord(mod->w, kBnWords);
+    return t < 8 ? 8 : t < 16 ? 16 : t < 32 ? 32 : 64;
+}
+
 BigNum *ModExpDispatch(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
                        bn::MontKernel kernel) {
-    const int t = bn::TopWord(mod->w, kBnWords);
-    unsigned width;
-    if (t < 8) {
-        width = 8;
-        ModExpWidth<8>(base, exp, mod, dst, kernel);
-    } else if (t < 16) {
-        width = 16;
-        ModExpWidth<16>(base, exp, mod, dst, kernel);
-    } else if (t < 32) {
-        width = 32;
-        ModExpWidth<32>(base, exp, mod, dst, kernel);
-    } else {
-        width = 64;
-        ModExpWidth<64>(base, exp, mod, dst, kernel);
-    }
+    const unsigned width = PublicWidthOf(mod);
+    bn::WithWidth(width, [&]<unsigned W>() { ModExpWidth<W>(base, exp, mod, dst, kernel); });
     for (unsigned i = width; i < kBnWords; ++i) dst->w[i] = 0;
     return dst;
 }
@@ -576,14 +570,8 @@ BigNum *BnModExp2(const BigNum *a, const BigNum *ea, const BigNum *b, const BigN
         BnModExp(b, eb, mod, &pb);
         return BnMulMod(&pa, &pb, mod, dst);
     }
-    const int t = bn::TopWord(mod->w, kBnWords);
-    const unsigned width = t < 8 ? 8 : t < 16 ? 16 : t < 32 ? 32 : 64;
-    switch (width) {
-        case 8: ModExpDualWidth<8>(a, ea, b, eb, mod, dst); break;
-        case 16: ModExpDualWidth<16>(a, ea, b, eb, mod, dst); break;
-        case 32: ModExpDualWidth<32>(a, ea, b, eb, mod, dst); break;
-        default: ModExpDualWidth<64>(a, ea, b, eb, mod, dst); break;
-    }
+    const unsigned width = PublicWidthOf(mod);
+    bn::WithWidth(width, [&]<unsigned W>() { ModExpDualWidth<W>(a, ea, b, eb, mod, dst); });
     for (unsigned i = width; i < kBnWords; ++i) dst->w[i] = 0;
     return dst;
 }
