@@ -247,6 +247,16 @@ inline void MulLow(const Word *a, const Word *b, unsigned n, Word *out) {
     }
 }
 
+// out = a - b mod 2^(32 n).  out may be a or b.
+inline void SubLow(const Word *a, const Word *b, unsigned n, Word *out) {
+    Word borrow = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        const Word sub = b[i] + borrow;
+        borrow = (sub < borrow || a[i] < sub) ? 1u : 0u;
+        out[i] = a[i] - sub;
+    }
+}
+
 // The power-of-two half keeps a smaller table than the odd path: a window
 // of at most 4 bits costs a few per cent more products on the longest
 // exponents and keeps this state (never a key's path) a few KiB.
@@ -263,8 +273,9 @@ struct EvenState {
     Word table[1u << (kEvenWindowMax - 1)][W];  // base^(2j+1) mod 2^k
 };
 
-// base^e mod m for an even m of W words (m >= 2) and a nonzero exponent of
-// `bits` bits, by the Chinese remainder theorem over m = o 2^k with o odd:
+// base^e mod m for an even m of W words (m >= 2, the words above zero) and
+// a nonzero exponent of `bits` bits, by the Chinese remainder theorem over
+// m = o 2^k with o odd:
 // base^e mod o on the Montgomery path, base^e mod 2^k by a sliding window
 // of products truncated to k bits, and the two joined by Garner's formula
 // x = a + o ((b - a) o^-1 mod 2^k), which lies below o 2^k = m.  The inverse
@@ -274,19 +285,13 @@ struct EvenState {
 // nothing to the frames of the odd path, which the secret-handling exports
 // use.  CT: not constant-time; for public values.
 template <unsigned W>
-__attribute__((noinline)) void PowEven(const BigNum *base, const BigNum *e, unsigned bits, const Word *m, Word *out,
-             bn::MontKernel kernel) {
+__attribute__((noinline)) void PowEven(const BigNum *base, const BigNum *e, unsigned bits,
+                                       const BigNum *m, Word *out, bn::MontKernel kernel) {
     Wiped<EvenState<W>> held;
     EvenState<W> &s = *held;
     unsigned k = 0;
-    while (((m[k / 32] >> (k % 32)) & 1u) == 0) ++k;
-    BnZero(&s.odd);
-    for (unsigned i = 0; i < W; ++i) {
-        const std::uint64_t pair =
-            (i + 1 + k / 32 < W ? std::uint64_t{m[i + 1 + k / 32]} << 32 : 0) |
-            (i + k / 32 < W ? m[i + k / 32] : 0);
-        s.odd.w[i] = static_cast<Word>(pair >> (k % 32));
-    }
+    while (BnTestBit(m, k) == 0) ++k;
+    BnShiftRight(m, k, &s.odd);
     const bool oddIsOne = BnLessWord(&s.odd, 2) != 0;
     if (!oddIsOne) ModExpPublic<W>(base, e, &s.odd, &s.low, kernel);
 
@@ -330,23 +335,13 @@ __attribute__((noinline)) void PowEven(const BigNum *base, const BigNum *e, unsi
         for (unsigned i = 0; i < n; ++i) s.inv[i] = s.odd.w[i];
         for (unsigned good = 3; good < 32 * n; good *= 2) {
             MulLow(s.odd.w, s.inv, n, s.prod);  // o x
-            Word borrow = 0;                     // 2 - o x
-            for (unsigned i = 0; i < n; ++i) {
-                const Word sub = s.prod[i] + borrow;
-                const Word two = i == 0 ? 2u : 0u;
-                borrow = (sub < borrow || two < sub) ? 1u : 0u;
-                s.square[i] = two - sub;
-            }
+            for (unsigned i = 0; i < n; ++i) s.square[i] = i == 0 ? 2u : 0u;
+            SubLow(s.square, s.prod, n, s.square);  // 2 - o x
             MulLow(s.inv, s.square, n, s.prod);
             for (unsigned i = 0; i < n; ++i) s.inv[i] = s.prod[i];
         }
         // h = (b - a) o^-1 mod 2^k, then x = a + o h.
-        Word borrow = 0;
-        for (unsigned i = 0; i < n; ++i) {
-            const Word sub = s.low.w[i] + borrow;
-            borrow = (sub < borrow || s.acc[i] < sub) ? 1u : 0u;
-            s.square[i] = s.acc[i] - sub;
-        }
+        SubLow(s.acc, s.low.w, n, s.square);
         MulLow(s.square, s.inv, n, s.prod);
         s.prod[n - 1] &= topMask;
         for (unsigned i = n; i < W; ++i) s.prod[i] = 0;
@@ -382,7 +377,7 @@ BigNum *ModExpPublic(const BigNum *base, const BigNum *exp, const BigNum *mod, B
         for (unsigned i = 0; i < W; ++i) dst->w[i] = 0;
         dst->w[0] = 1;
     } else if ((m[0] & 1u) == 0) {
-        PowEven<W>(base, exp, ExponentLength(exp, topWord), m, dst->w, kernel);
+        PowEven<W>(base, exp, ExponentLength(exp, topWord), mod, dst->w, kernel);
     } else if (BaseBelow<W>(base, m)) {
         PowPublic<W>(m, base->w, exp, ExponentLength(exp, topWord), dst->w, kernel);
     } else {
@@ -422,8 +417,6 @@ BigNum *BnModExp2048(const BigNum *base, const BigNum *exp, const BigNum *mod, B
 
 namespace {
 
-// Picks the smallest width that holds the modulus and clears the words
-// above it.
 // The width class of a public modulus: the smallest of 8, 16, 32 and 64
 // words that holds it.
 inline unsigned PublicWidthOf(const BigNum *mod) {
@@ -431,6 +424,8 @@ inline unsigned PublicWidthOf(const BigNum *mod) {
     return t < 8 ? 8 : t < 16 ? 16 : t < 32 ? 32 : 64;
 }
 
+// Picks the smallest width that holds the modulus and clears the words
+// above it.
 BigNum *ModExpDispatch(const BigNum *base, const BigNum *exp, const BigNum *mod, BigNum *dst,
                        bn::MontKernel kernel) {
     const unsigned width = PublicWidthOf(mod);
@@ -453,16 +448,16 @@ BigNum *BnModExpTo(BigNum *x, const BigNum *exp, const BigNum *mod) {
 
 namespace {
 
+// Two tables: windows of at most 5 bits (what exponents up to 672 bits,
+// DSA's among them, take anyway) keep them at 16 entries each.
+constexpr unsigned kDualWindowMax = 5;
+
 // a^ea b^eb mod m on one chain of squarings (Shamir's trick) with a sliding
 // window of odd powers for each exponent, the two interleaved: a window of
 // either exponent is multiplied in where its lowest bit falls (B. Moller,
 // "Algorithms for multi-exponentiation", SAC 2001, section 3.2).  For an
 // exponent of k bits this costs k squarings and about k/(w+1) products per
 // exponent, against 2k squarings for two separate powers.
-// Two tables: windows of at most 5 bits (what exponents up to 672 bits,
-// DSA's among them, take anyway) keep them at 16 entries each.
-constexpr unsigned kDualWindowMax = 5;
-
 template <unsigned W>
 struct DualState {
     static constexpr unsigned L = W / bn::kWordsPerLimb;
